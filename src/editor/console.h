@@ -1,0 +1,50 @@
+// The console the editor prints its plain text through: a text window of
+// rows 1 to 24 (row 25 never scrolls) written straight into display memory
+// in the current colours, with its own cursor that it keeps on the BIOS
+// cursor; line input; the key wait; the existence test of a file; and the
+// fatal end for console and file errors.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pc/pc.h"
+#include "text.h"
+
+// Later text and clearing use these colours (numbers as for MakeAttribute).
+void SetColour(int16_t foreground, int16_t background);
+
+// Rows 1 to 24 blank in the current colours; cursor at row 1, column 1.
+void ClearScreen();
+
+// The console cursor (and the BIOS cursor) to row, column (from 1).
+void MoveCursor(int16_t row, int16_t column);
+
+// The characters from the cursor on; past column 80 on at column 1 of the
+// next row; past row 24 the window scrolls up.
+void PrintText(const Text& text);
+void PrintText(const char* text);
+
+// PrintText, then the cursor to column 1 of the next row.
+void PrintLine(const Text& text);
+void PrintLine(const char* text);
+
+// Prints `prompt`, echoes the line typed after it up to Enter, moves to the
+// next row, and gives the answer by the line-input rules (leading blanks and
+// tabs skipped, a quoted answer, up to a comma, trailing blanks dropped);
+// "Redo from start" and the prompt again when more follows the answer.
+void AskLine(const char* prompt, Text& answer);
+
+// Waits for a key, ordinary or extended, and discards it.
+void WaitForKey();
+
+// True when `path` names an ordinary file (read-only included) by DOS
+// find-first with attribute 0; hidden and system files, directories and
+// missing paths are not found.
+bool FileExists(const Text& path);
+
+// Ends the program after a console or file error: a line end, the message
+// that names `error`, a line end, exit code 255.
+[[noreturn]] void FailWithDosError(DosError error);
+// The same with a message of the editor's own.
+[[noreturn]] void FailWithMessage(const char* message);

@@ -1,0 +1,7 @@
+// The configuration editor: start-up, the viewer table and KDX.CFG, the main
+// screen, the commands, and the console it prints through.
+#pragma once
+
+// Runs the whole program; ends the process (exit code 0 after Quit, 255 after
+// a console or file error) and never returns.
+[[noreturn]] void StartEditor();

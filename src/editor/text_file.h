@@ -1,0 +1,35 @@
+// Line-by-line text files for KDX.CFG. Every error ends the program
+// (FailWithDosError), so callers see only success.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pc/pc.h"
+#include "text.h"
+
+inline constexpr uint16_t TextFileBufferSize = 512;
+
+struct TextFile {
+  FileHandle handle;
+  bool writing;
+  uint16_t filled;  // bytes in buffer
+  uint16_t next;    // next byte to hand out
+  bool atEnd;       // physical end or Ctrl+Z reached
+  uint8_t buffer[TextFileBufferSize];
+};
+
+// Reading. A line ends at CR (an LF right after it is skipped); a lone LF is
+// a character of the line; the file ends at its physical end or at the first
+// Ctrl+Z. Lines longer than MaxTextLength keep their first MaxTextLength
+// characters; the rest of the line is skipped.
+void OpenTextForReading(TextFile& file, const Text& path);
+bool TextAtEnd(TextFile& file);
+void ReadTextLine(TextFile& file, Text& line);
+void CloseText(TextFile& file);
+
+// Writing: a file that replaces `path` when closed, so that a failed save
+// leaves the old file whole. Each line is followed by CR LF.
+void CreateText(TextFile& file, const Text& path);
+void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length);
+void CloseWrittenText(TextFile& file);

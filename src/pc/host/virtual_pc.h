@@ -1,0 +1,230 @@
+// The host's virtual PC: the state behind pc/pc.h, and the controls that the
+// program's entry (main.cpp), the terminal front end and the tests use to set
+// it up and look at it. Host code only: the core never includes this.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace host {
+
+// ------------------------------------------------------------- the machine
+
+// The display adapters whose BIOS answers the virtual PC can give.
+enum class Adapter {
+  MDA,
+  Hercules,
+  CGA,
+  EGAColour,           // colour mode, switch settings without bits 1 and 2 both set
+  EGAColourSwitches6,  // colour mode, switch settings with bits 1 and 2 both set
+  EGAMono,             // mono mode, switch settings without bits 1 and 2 both set
+  EGAMonoSwitches6,    // mono mode, switch settings with bits 1 and 2 both set
+  MCGAMono,            // analog monochrome display, display code 0Bh
+  MCGAColour,          // analog colour display, display code 0Ch
+  VGAColour,           // colour display, CRT controller at 3D4h (a real run)
+  VGAMono,             // mono display, mode 07h, CRT controller at 3B4h
+  VGAMonoDisplay,      // mono display in a colour mode, CRT controller at 3D4h
+};
+
+const char* AdapterName(Adapter adapter);
+std::vector<Adapter> AllAdapters();
+// True for the adapters whose display is monochrome by its own rules
+// (MDA and Hercules attributes: underline, intensity, reverse).
+bool IsMonochromeAdapter(Adapter adapter);
+
+struct MachineSetup {
+  Adapter adapter = Adapter::VGAColour;
+  uint8_t dosMajor = 5;
+  uint8_t dosMinor = 0;
+  // The environment strings, each NAME=value. Empty: none.
+  std::vector<std::string> environment;
+  // Host path of the program file; empty: /proc/self/exe. Written into the
+  // environment block in DOS form (C:\...) behind the strings.
+  std::string programPath;
+};
+
+// Builds a fresh machine: memory cleared, interrupt vectors, BIOS data area,
+// display memory blank (07h), PSP and environment block, drive C: on the host
+// root with the process's working directory as its current directory, an
+// empty keyboard queue, no key source, no file faults, no event log.
+void ResetMachine(const MachineSetup& setup);
+
+const MachineSetup& CurrentSetup();
+
+// The PSP's segment (what INT 21h 62h answers) and the environment's.
+uint16_t PspSegment();
+uint16_t EnvironmentSegment();
+
+// DOS form of a host path: "/home/ann/x" -> "C:\home\ann\x".
+std::string DosPathOf(const std::string& hostPath);
+// Host form of a DOS path, resolved against the current drive and directory.
+// Empty when the drive is not mapped to a host directory.
+std::string HostPathOf(const std::string& dosPath);
+
+// ------------------------------------------------------------------ drives
+
+// Maps drive `letter` (A-Z) to host directory `hostRoot`. `currentDirectory`
+// is that drive's current directory in DOS form without the drive ("\" or
+// "\WORK"); it need not exist on the host.
+void AddDrive(char letter, const std::string& hostRoot, const std::string& currentDirectory);
+
+// A drive that raises a critical error (drive not ready, like a floppy
+// drive without a disk) whenever DOS must read it: INT 24h is called through
+// the vector in force, and its answer is honoured (ignore: the call goes on
+// as if it had read nothing; retry: asked again, up to `retriesUntilReady`
+// times after which the drive is ready with current directory "\"; abort:
+// the process ends; fail: carry set, error 83).
+void AddNotReadyDrive(char letter, int retriesUntilReady = 1 << 30);
+
+// Sets the current directory of a mapped drive ("\WORK"), and the current
+// drive (the virtual DOS keeps both; they need not exist on the host).
+void SetCurrentDirectory(char letter, const std::string& directory);
+void SetCurrentDrive(char letter);
+
+// How often the default INT 24h handler of the virtual DOS ran (the one that
+// would ask Abort, Retry, Fail?). It answers fail.
+int DefaultCriticalHandlerCalls();
+
+// Files that the virtual DOS's find-first reports with the hidden attribute,
+// by host path.
+void MarkHidden(const std::string& hostPath);
+
+// ---------------------------------------------------------------- keyboard
+
+struct KeyPress {
+  uint8_t character;
+  uint8_t scan;
+};
+
+// Where INT 16h AH=00h gets a key when the BIOS queue is empty: it blocks
+// until one is there. The terminal front end is one; tests use a script.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual KeyPress WaitForKey() = 0;
+};
+
+void SetKeySource(KeySource* source);
+
+// Keys already typed: INT 16h returns these first, in order.
+void QueueKey(KeyPress key);
+
+// Raised when a scripted run asks for a key that the script does not have.
+struct ScriptExhausted {
+  std::string what;
+};
+
+// A key source for tests: hands out its keys in order and throws
+// ScriptExhausted when asked for one more.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  explicit ScriptedKeys(std::vector<KeyPress> keys);
+  void Add(KeyPress key);
+  // Typed characters, each with the scan code a PC keyboard gives it.
+  void AddText(const std::string& text);
+  KeyPress WaitForKey() override;
+  size_t Remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<KeyPress> keys_;
+};
+
+// The pairs of common keys, as a PC keyboard BIOS gives them.
+namespace keys {
+constexpr KeyPress Enter{13, 0x1C};
+constexpr KeyPress Escape{27, 0x01};
+constexpr KeyPress Backspace{8, 0x0E};
+constexpr KeyPress Tab{9, 0x0F};
+constexpr KeyPress ShiftTab{0, 0x0F};
+constexpr KeyPress Up{0, 0x48};
+constexpr KeyPress Down{0, 0x50};
+constexpr KeyPress Left{0, 0x4B};
+constexpr KeyPress Right{0, 0x4D};
+constexpr KeyPress Home{0, 0x47};
+constexpr KeyPress End{0, 0x4F};
+constexpr KeyPress PgUp{0, 0x49};
+constexpr KeyPress PgDn{0, 0x51};
+constexpr KeyPress Insert{0, 0x52};
+constexpr KeyPress Delete{0, 0x53};
+constexpr KeyPress F1{0, 0x3B};
+constexpr KeyPress F3{0, 0x3D};
+constexpr KeyPress AltC{0, 0x2E};
+constexpr KeyPress AltR{0, 0x13};
+constexpr KeyPress AltX{0, 0x2D};
+constexpr KeyPress CtrlA{1, 0x1E};
+constexpr KeyPress CtrlB{2, 0x30};
+constexpr KeyPress CtrlHome{0, 0x77};
+constexpr KeyPress CtrlBreak{0, 0x00};
+}  // namespace keys
+
+// The scan code a PC keyboard gives printable ASCII `character` (US layout);
+// 0 for characters it has no key for.
+uint8_t ScanCodeOf(uint8_t character);
+
+// ----------------------------------------------------------- looking at it
+
+// The cell at row, column (from 1) of display page `page` of the current
+// adapter's display memory.
+struct Cell {
+  uint8_t character;
+  uint8_t attribute;
+};
+Cell ScreenCell(int row, int column, int page = -1);  // -1: the active page
+// Characters of one row (from 1), 80 of them, as raw code page 437 bytes.
+std::string ScreenRow(int row, int page = -1);
+
+// Segment of display memory for the adapter (B000h or B800h).
+uint16_t DisplaySegment();
+uint8_t ActivePage();
+void SetActivePage(uint8_t page);
+// BIOS cursor of a page (from 0) and the cursor shape (start, end lines;
+// start bit 5 set: hidden).
+struct Cursor {
+  uint8_t row, column;
+  uint8_t startLine, endLine;
+};
+Cursor BiosCursor(int page = -1);
+
+// ------------------------------------------------------------- event log
+
+// While recording, the virtual PC logs port reads, the interrupt flag and
+// display memory accesses, in order.
+enum class EventKind { PortRead, InterruptsOff, InterruptsOn, DisplayRead, DisplayWrite };
+struct Event {
+  EventKind kind;
+  uint16_t port;      // PortRead
+  uint8_t value;      // PortRead: the value read; DisplayRead/Write: the byte
+  uint32_t address;   // DisplayRead/Write: the linear address
+  bool interruptsOn;  // the interrupt flag at the time of the event
+};
+void StartEventLog();
+std::vector<Event> StopEventLog();
+bool InterruptsEnabled();
+
+// ---------------------------------------------------------------- faults
+
+// The next WriteFile stops after `bytesWritten` more bytes and fails with
+// `error` (DosDiskFull by default); later writes go on failing until
+// ResetMachine. For testing what a failed save leaves behind.
+void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
+
+// ----------------------------------------------------------- process end
+
+// Thrown by EndProcess while no end handler is set (the tests' case).
+struct ProcessEnded {
+  int exitCode;
+  std::string errorMessage;  // empty for a normal end
+};
+
+// What EndProcess does instead: restore the terminal and exit (main.cpp).
+// The handler must not return.
+void SetProcessEndHandler(
+    std::function<void(int exitCode, const std::string& errorMessage)> handler);
+
+}  // namespace host

@@ -1,0 +1,90 @@
+// Counted strings of 8-bit code page 437 characters: the one string type of
+// the editor, the toolkit and the services. Freestanding: no heap, no
+// standard library, so the 16-bit build can use it unchanged.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+inline constexpr uint16_t MaxTextLength = 255;
+
+// A string variable: `length` characters of `chars` are in use. Assigning a
+// longer string cuts it at MaxTextLength.
+struct Text {
+  uint16_t length;
+  uint8_t chars[MaxTextLength];
+};
+
+// A read-only view of characters held elsewhere (a list line that is the
+// 65-byte record itself, for instance).
+struct TextView {
+  const uint8_t* chars;
+  uint16_t length;
+};
+
+inline void ClearText(Text& text) {
+  text.length = 0;
+}
+
+inline void AppendChar(Text& text, uint8_t character) {
+  if (text.length < MaxTextLength) text.chars[text.length++] = character;
+}
+
+inline void AppendChars(Text& text, const uint8_t* chars, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i)
+    AppendChar(text, chars[i]);
+}
+
+inline void AppendText(Text& text, const Text& tail) {
+  // Copy the length first: `tail` may be `text` itself.
+  uint16_t count = tail.length;
+  AppendChars(text, tail.chars, count);
+}
+
+inline void AppendText(Text& text, const char* zeroTerminated) {
+  while (*zeroTerminated != 0)
+    AppendChar(text, static_cast<uint8_t>(*zeroTerminated++));
+}
+
+inline void SetText(Text& text, const uint8_t* chars, uint16_t count) {
+  text.length = 0;
+  AppendChars(text, chars, count);
+}
+
+inline void SetText(Text& text, const char* zeroTerminated) {
+  text.length = 0;
+  AppendText(text, zeroTerminated);
+}
+
+inline bool TextEquals(const Text& text, const char* zeroTerminated) {
+  uint16_t i = 0;
+  for (; zeroTerminated[i] != 0; ++i) {
+    if (i >= text.length || text.chars[i] != static_cast<uint8_t>(zeroTerminated[i])) return false;
+  }
+  return i == text.length;
+}
+
+inline TextView ViewOf(const Text& text) {
+  return TextView{text.chars, text.length};
+}
+
+// Copies `text` into `buffer` with a zero byte behind it, cut to fit `size`
+// (which includes the zero). For the platform's file functions.
+inline void CopyToZeroTerminated(const Text& text, char* buffer, uint16_t size) {
+  if (size == 0) return;
+  uint16_t count = text.length < size - 1 ? text.length : static_cast<uint16_t>(size - 1);
+  for (uint16_t i = 0; i < count; ++i)
+    buffer[i] = static_cast<char>(text.chars[i]);
+  buffer[count] = 0;
+}
+
+// Assigns `value` to a fixed-width field: as many characters as fit, the rest
+// of the field filled with blanks.
+inline void AssignField(uint8_t* field, uint16_t width, const uint8_t* chars, uint16_t count) {
+  for (uint16_t i = 0; i < width; ++i)
+    field[i] = i < count ? chars[i] : ' ';
+}
+
+inline void AssignField(uint8_t* field, uint16_t width, const Text& value) {
+  AssignField(field, width, value.chars, value.length);
+}

@@ -1,0 +1,93 @@
+// The screen toolkit: adapter detection and direct display-memory output,
+// colour attributes, frames, the scrolling pick list and the single-line
+// field editor. Reaches the machine only through pc/pc.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "text.h"
+
+// A key as the toolkit returns it: a character code 1 to 255, or the negative
+// of an extended key's scan code (Insert -82, F1 -59, ...), or 0 for a key
+// with both codes 0 (Ctrl+Break).
+typedef int16_t KeyCode;
+
+// ------------------------------------------------------------ video state
+
+enum AdapterCode : int16_t {
+  NotDetected = 0,
+  MDA = 1,
+  Hercules = 2,
+  CGA = 3,
+  EGAMono = 4,
+  EGAColour = 5,
+  VGAMono = 6,
+  VGAColour = 7,
+  MCGAMono = 8,
+  MCGAColour = 9,
+  EGAColourAlt = 10,
+  VGAMonoDisplay = 11,
+};
+
+// The program's one record of the display adapter; all 0 until the first
+// drawing call detects it.
+struct VideoState {
+  uint16_t displaySegment;  // B000h or B800h; 0 = not detected yet
+  uint16_t retracePort;     // 3DAh on a CGA, else 0 (no waiting)
+  int16_t adapterCode;      // AdapterCode
+};
+
+extern VideoState videoState;
+
+// Fills videoState on its first call and returns the adapter code; later
+// calls return the stored code and change nothing.
+int16_t DetectVideo();
+
+// ----------------------------------------------------------- attributes
+
+// (foreground AND 15) + 16 * (background AND 7) + 128 * blink bit (bit 4 of
+// the foreground).
+int16_t MakeAttribute(const int16_t& foreground, const int16_t& background);
+
+// ---------------------------------------------------------------- frames
+
+enum FrameStyle : int16_t {
+  SingleFrame = 1,
+  DoubleFrame = 2,
+  DoubleTopSingleSide = 3,
+  SingleTopDoubleSide = 4,
+};
+
+// Attribute value that makes DrawFrame store characters only.
+inline constexpr int16_t KeepAttributes = 255;
+
+// Draws the outline of rows top..bottom, columns left..right (from 1) on
+// `page` (-1: the active page). Only low bytes of style, attribute, page count.
+void DrawFrame(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
+               const int16_t& style, const int16_t& attribute, const int16_t& page);
+
+// -------------------------------------------------------------- pick list
+
+// Shows items[0 .. count-1] in a window of `rows` rows at row, column and lets
+// the user move the highlight; returns on the first key that is not a
+// movement key. countKey: in the number of items, out the KeyCode. choice: in
+// the item to select first (0: item 1), out the selected item's number.
+void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int16_t& choice,
+              const int16_t& normalAttr, const int16_t& highlightAttr, const int16_t& row,
+              const int16_t& column);
+
+// ----------------------------------------------------------- field editor
+
+enum StartMode : uint8_t {
+  ResumeAtCursor = 1,
+  ResumeAtColumn = 2,
+  // any other low byte of keyCode: a new field
+};
+
+// Edits `text` in place on the screen at row, column (from 1); its length is
+// the field's width. Returns with the KeyCode that ended editing in keyCode,
+// the characters the field shows in text, and the used length.
+void EditField(Text& text, int16_t& usedLength, int16_t& keyCode, const int16_t& numericOnly,
+               const int16_t& upperCase, const int16_t& doneAttribute, const int16_t& editAttribute,
+               const int16_t& row, const int16_t& column);
