@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when any is
+# missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
+# test: also tmux for the end-to-end tests and clang for the 16-bit compile).
+set -euo pipefail
+need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
+if [ "${1:-test}" = test ]; then
+  need+=(tmux clang)
+fi
+missing=()
+for package in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing ${missing[*]}" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  echo "Missing packages: ${missing[*]}; install them (apt-get install ${missing[*]}) and try again." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

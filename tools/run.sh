@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds kdxcfg and starts it in this terminal. KDX.CFG lives beside the
+# program, in build/; the first time only, it is seeded from a small sample.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target kdxcfg >/dev/null
+if [ ! -e build/.kdx-seeded ]; then
+  [ -e build/KDX.CFG ] || cp tools/KDX.CFG.sample build/KDX.CFG
+  touch build/.kdx-seeded
+fi
+exec build/kdxcfg
