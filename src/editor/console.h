@@ -11,6 +11,21 @@
 #include "pc/pc.h"
 #include "text.h"
 
+// Where the console stands. `started` is false until the first console
+// call, which takes the cursor from the BIOS and the colours light grey on
+// black. `wrapPending`: text ended exactly at column 80, so the next character
+// goes to column 1 of the next row, and a line end moves one row only.
+struct ConsoleState {
+  bool started;
+  int16_t row;     // 1 to 24
+  int16_t column;  // 1 to 80
+  bool wrapPending;
+  uint8_t attribute;
+};
+
+// The one console; tests reset it to {} between runs.
+extern ConsoleState consoleState;
+
 // Later text and clearing use these colours (numbers as for MakeAttribute).
 void SetColour(int16_t foreground, int16_t background);
 
