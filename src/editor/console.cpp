@@ -1,0 +1,375 @@
+// The console: plain text in a window of rows 1 to 24, stored straight into
+// the display memory of the active page, with its cursor kept on the BIOS
+// cursor; line input, the key wait, the existence test of a file, and the
+// fatal end for console and file errors.
+
+#include "editor/console.h"
+
+#include "pc/pc.h"
+#include "text.h"
+
+ConsoleState consoleState;
+
+namespace {
+
+constexpr int16_t WindowRows = 24;
+constexpr int16_t WindowColumns = 80;
+
+constexpr uint8_t Blank = ' ';
+constexpr uint8_t Tab = 9;
+constexpr uint8_t Quote = '"';
+constexpr uint8_t Comma = ',';
+constexpr uint8_t EnterChar = 13;
+constexpr uint8_t BackspaceChar = 8;
+
+constexpr uint16_t BiosDataSegment = 0x0040;
+constexpr uint16_t BiosColumns = 0x004A;
+constexpr uint16_t BiosPageSize = 0x004C;
+constexpr uint16_t BiosActivePage = 0x0062;
+constexpr uint16_t BiosCrtPort = 0x0063;
+
+// Where the cells of the active page lie. Read afresh for every operation,
+// since the toolkit or the BIOS may change the page between calls.
+struct DisplayPage {
+  uint16_t segment;
+  uint16_t offset;   // of row 1, column 1
+  uint16_t columns;  // cells per row
+  uint8_t number;
+};
+
+DisplayPage ActiveDisplayPage() {
+  DisplayPage page;
+  uint8_t crtPort = LowByte(ReadFarWord(BiosDataSegment, BiosCrtPort));
+  page.segment = crtPort == 0xB4 ? 0xB000 : 0xB800;
+  page.columns = ReadFarWord(BiosDataSegment, BiosColumns);
+  page.number = ReadFarByte(BiosDataSegment, BiosActivePage);
+  page.offset = static_cast<uint16_t>(page.number * ReadFarWord(BiosDataSegment, BiosPageSize));
+  return page;
+}
+
+uint16_t CellOffset(const DisplayPage& page, int16_t row, int16_t column) {
+  uint16_t cell = static_cast<uint16_t>((row - 1) * page.columns + (column - 1));
+  return static_cast<uint16_t>(page.offset + cell * 2);
+}
+
+void WriteCell(const DisplayPage& page, int16_t row, int16_t column, uint8_t character) {
+  WriteFarWord(page.segment, CellOffset(page, row, column),
+               MakeWord(consoleState.attribute, character));
+}
+
+void BlankRow(const DisplayPage& page, int16_t row) {
+  for (int16_t column = 1; column <= WindowColumns; ++column)
+    WriteCell(page, row, column, Blank);
+}
+
+// The console begins where the BIOS cursor stands (on a real start, where
+// DOS left it), so that an error before the first screen shows beside it.
+void StartConsole() {
+  if (consoleState.started) return;
+  consoleState.started = true;
+  consoleState.attribute = 0x07;
+  consoleState.wrapPending = false;
+  Registers registers{};
+  registers.ax = MakeWord(0x03, 0);
+  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BiosActivePage), 0);
+  Interrupt(0x10, registers);
+  int16_t row = static_cast<int16_t>(HighByte(registers.dx) + 1);
+  int16_t column = static_cast<int16_t>(LowByte(registers.dx) + 1);
+  consoleState.row = row > WindowRows ? WindowRows : row;
+  consoleState.column = column > WindowColumns ? WindowColumns : column;
+}
+
+void PlaceBiosCursor() {
+  Registers registers{};
+  registers.ax = MakeWord(0x02, 0);
+  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BiosActivePage), 0);
+  registers.dx = MakeWord(static_cast<uint8_t>(consoleState.row - 1),
+                          static_cast<uint8_t>(consoleState.column - 1));
+  Interrupt(0x10, registers);
+}
+
+// Rows 2 to 24 move up one row; row 24 is blanked; row 25 stays.
+void ScrollWindow() {
+  DisplayPage page = ActiveDisplayPage();
+  for (int16_t row = 1; row < WindowRows; ++row) {
+    for (int16_t column = 1; column <= WindowColumns; ++column) {
+      uint16_t word = ReadFarWord(page.segment, CellOffset(page, row + 1, column));
+      WriteFarWord(page.segment, CellOffset(page, row, column), word);
+    }
+  }
+  BlankRow(page, WindowRows);
+}
+
+// Column 1 of the next row, scrolling on row 24. A pending wrap is the
+// same line end, not a second one.
+void NewLine() {
+  consoleState.wrapPending = false;
+  consoleState.column = 1;
+  if (consoleState.row < WindowRows) {
+    ++consoleState.row;
+  } else {
+    ScrollWindow();
+  }
+}
+
+void PutChar(const DisplayPage& page, uint8_t character) {
+  if (consoleState.wrapPending) NewLine();
+  WriteCell(page, consoleState.row, consoleState.column, character);
+  if (consoleState.column == WindowColumns) {
+    consoleState.wrapPending = true;
+  } else {
+    ++consoleState.column;
+  }
+}
+
+// Every byte is shown as its glyph: the console's only line ends are its own.
+void PutChars(const uint8_t* chars, uint16_t count) {
+  StartConsole();
+  // A scroll does not change the page, so its geometry holds for the whole text.
+  DisplayPage page = ActiveDisplayPage();
+  for (uint16_t i = 0; i < count; ++i)
+    PutChar(page, chars[i]);
+  PlaceBiosCursor();
+}
+
+void PutZeroTerminated(const char* text) {
+  uint16_t count = 0;
+  while (text[count] != 0)
+    ++count;
+  PutChars(reinterpret_cast<const uint8_t*>(text), count);
+}
+
+void EndLine() {
+  StartConsole();
+  NewLine();
+  PlaceBiosCursor();
+}
+
+// Takes back the last echoed character: its cell is blanked and the cursor
+// stands on it, on the row above when it was the last of its row.
+void EraseLastChar() {
+  DisplayPage page = ActiveDisplayPage();
+  if (consoleState.wrapPending) {
+    consoleState.wrapPending = false;
+  } else if (consoleState.column > 1) {
+    --consoleState.column;
+  } else if (consoleState.row > 1) {
+    --consoleState.row;
+    consoleState.column = WindowColumns;
+  } else {
+    return;
+  }
+  WriteCell(page, consoleState.row, consoleState.column, Blank);
+  PlaceBiosCursor();
+}
+
+uint8_t ReadKeyChar() {
+  Registers registers{};
+  registers.ax = MakeWord(0x00, 0);
+  Interrupt(0x16, registers);
+  return LowByte(registers.ax);
+}
+
+// The typed line up to Enter: Backspace takes back the last character,
+// characters 32 to 255 are echoed and kept, every other key is ignored.
+void ReadTypedLine(Text& typed) {
+  ClearText(typed);
+  for (;;) {
+    uint8_t character = ReadKeyChar();
+    if (character == EnterChar) break;
+    if (character == BackspaceChar) {
+      if (typed.length > 0) {
+        --typed.length;
+        EraseLastChar();
+      }
+    } else if (character >= 32 && typed.length < MaxTextLength) {
+      AppendChar(typed, character);
+      PutChars(&character, 1);
+    }
+  }
+  EndLine();
+}
+
+bool OnlyBlanksFrom(const Text& typed, uint16_t position) {
+  for (; position < typed.length; ++position) {
+    if (typed.chars[position] != Blank) return false;
+  }
+  return true;
+}
+
+// The answer by the line-input rules; false when more follows it.
+bool ParseAnswer(const Text& typed, Text& answer) {
+  ClearText(answer);
+  uint16_t position = 0;
+  while (position < typed.length &&
+         (typed.chars[position] == Blank || typed.chars[position] == Tab))
+    ++position;
+
+  if (position < typed.length && typed.chars[position] == Quote) {
+    ++position;
+    while (position < typed.length && typed.chars[position] != Quote)
+      AppendChar(answer, typed.chars[position++]);
+    if (position < typed.length) ++position;  // the closing quote
+    return OnlyBlanksFrom(typed, position);
+  }
+
+  while (position < typed.length && typed.chars[position] != Comma)
+    AppendChar(answer, typed.chars[position++]);
+  while (answer.length > 0 && answer.chars[answer.length - 1] == Blank)
+    --answer.length;
+  return position == typed.length;
+}
+
+// "File error" and the DOS code, for the codes without a message of their own.
+const char* NumberedFileError(DosError error) {
+  static char message[] = "File error 00000";
+  constexpr uint16_t DigitsStart = 11;
+  char digits[5];
+  uint16_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + error % 10);
+    error = static_cast<DosError>(error / 10);
+  } while (error != 0);
+  uint16_t at = DigitsStart;
+  while (count > 0)
+    message[at++] = digits[--count];
+  message[at] = 0;
+  return message;
+}
+
+const char* DosErrorMessage(DosError error) {
+  switch (error) {
+    case DosFileNotFound:
+      return "File not found";
+    case DosPathNotFound:
+      return "Path not found";
+    case DosTooManyOpenFiles:
+      return "Too many files";
+    case DosAccessDenied:
+      return "Path/File access error";
+    case DosInvalidHandle:
+      return "Bad file handle";
+    case 15:
+      return "Invalid drive";
+    case 19:
+      return "Disk write-protected";
+    case 21:
+      return "Drive not ready";
+    case DosWriteFault:
+    case DosReadFault:
+    case 31:  // general failure
+    case 83:  // the critical-error handler answered fail
+      return "Device I/O error";
+    case 32:
+      return "File sharing violation";
+    case 33:
+      return "File lock violation";
+    case DosDiskFull:
+      return "Disk full";
+    default:
+      return NumberedFileError(error);
+  }
+}
+
+}  // namespace
+
+void SetColour(int16_t foreground, int16_t background) {
+  StartConsole();
+  uint8_t blink = (foreground & 16) != 0 ? 0x80 : 0;
+  consoleState.attribute =
+      static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4) | blink);
+}
+
+void ClearScreen() {
+  StartConsole();
+  DisplayPage page = ActiveDisplayPage();
+  for (int16_t row = 1; row <= WindowRows; ++row)
+    BlankRow(page, row);
+  consoleState.row = 1;
+  consoleState.column = 1;
+  consoleState.wrapPending = false;
+  PlaceBiosCursor();
+}
+
+// A position outside the window leaves the cursor where it is.
+void MoveCursor(int16_t row, int16_t column) {
+  StartConsole();
+  if (row < 1 || row > WindowRows || column < 1 || column > WindowColumns) return;
+  consoleState.row = row;
+  consoleState.column = column;
+  consoleState.wrapPending = false;
+  PlaceBiosCursor();
+}
+
+void PrintText(const Text& text) {
+  PutChars(text.chars, text.length);
+}
+
+void PrintText(const char* text) {
+  PutZeroTerminated(text);
+}
+
+void PrintLine(const Text& text) {
+  PrintText(text);
+  EndLine();
+}
+
+void PrintLine(const char* text) {
+  PrintText(text);
+  EndLine();
+}
+
+void AskLine(const char* prompt, Text& answer) {
+  Text typed;
+  for (;;) {
+    PrintText(prompt);
+    ReadTypedLine(typed);
+    if (ParseAnswer(typed, answer)) return;
+    PrintLine("Redo from start");
+  }
+}
+
+void WaitForKey() {
+  ReadKeyChar();
+}
+
+bool FileExists(const Text& path) {
+  // The transfer area holds the find-first buffer, then the ASCIIZ path.
+  constexpr uint16_t FindBufferSize = 43;
+  constexpr uint16_t PathOffset = 48;
+  constexpr uint16_t PathRoom = TransferAreaSize - PathOffset;
+  // A path that does not fit is not cut: a shorter one could name another file.
+  if (path.length >= PathRoom) return false;
+
+  FarAddress area = TransferArea();
+  for (uint16_t i = 0; i < FindBufferSize; ++i)
+    WriteFarByte(area.segment, static_cast<uint16_t>(area.offset + i), 0);
+  uint16_t pathStart = static_cast<uint16_t>(area.offset + PathOffset);
+  for (uint16_t i = 0; i < path.length; ++i)
+    WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + i), path.chars[i]);
+  WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + path.length), 0);
+
+  Registers registers{};
+  registers.ax = MakeWord(0x1A, 0);
+  registers.ds = area.segment;
+  registers.dx = area.offset;
+  Interrupt(0x21, registers);
+
+  registers = Registers{};
+  registers.ax = MakeWord(0x4E, 0);
+  registers.cx = 0;  // ordinary files only
+  registers.ds = area.segment;
+  registers.dx = pathStart;
+  Interrupt(0x21, registers);
+  return !registers.carry;
+}
+
+void FailWithDosError(DosError error) {
+  FailWithMessage(DosErrorMessage(error));
+}
+
+void FailWithMessage(const char* message) {
+  EndLine();
+  PrintLine(message);
+  EndProcess(255, message);
+}

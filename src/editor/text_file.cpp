@@ -1,0 +1,117 @@
+// Line-by-line text files over the platform's file support, read and
+// written through the record's buffer so that DOS is called once per
+// buffer, not once per byte.
+
+#include "editor/text_file.h"
+
+#include "editor/console.h"
+#include "pc/pc.h"
+#include "text.h"
+
+namespace {
+
+constexpr uint8_t CarriageReturn = 0x0D;
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t EndOfFileMark = 0x1A;  // Ctrl+Z
+
+void FailReading(TextFile& file, DosError error) {
+  CloseFile(file.handle);
+  FailWithDosError(error);
+}
+
+// True when a byte is there to hand out; refills the buffer when it is used up.
+bool HaveByte(TextFile& file) {
+  if (file.atEnd) return false;
+  if (file.next == file.filled) {
+    uint16_t bytesRead = 0;
+    DosError error = ReadFile(file.handle, file.buffer, TextFileBufferSize, bytesRead);
+    if (error != DosOk) FailReading(file, error);
+    file.next = 0;
+    file.filled = bytesRead;
+    if (bytesRead == 0) {
+      file.atEnd = true;
+      return false;
+    }
+  }
+  if (file.buffer[file.next] == EndOfFileMark) {
+    file.atEnd = true;
+    return false;
+  }
+  return true;
+}
+
+void FailWriting(TextFile& file, DosError error) {
+  AbandonReplacement(file.handle);
+  FailWithDosError(error);
+}
+
+void FlushWritten(TextFile& file) {
+  if (file.filled == 0) return;
+  DosError error = WriteFile(file.handle, file.buffer, file.filled);
+  if (error != DosOk) FailWriting(file, error);
+  file.filled = 0;
+}
+
+void PutByte(TextFile& file, uint8_t byte) {
+  if (file.filled == TextFileBufferSize) FlushWritten(file);
+  file.buffer[file.filled++] = byte;
+}
+
+}  // namespace
+
+void OpenTextForReading(TextFile& file, const Text& path) {
+  char name[MaxTextLength + 1];
+  CopyToZeroTerminated(path, name, sizeof name);
+  DosError error = OpenFileForReading(name, file.handle);
+  if (error != DosOk) FailWithDosError(error);
+  file.writing = false;
+  file.filled = 0;
+  file.next = 0;
+  file.atEnd = false;
+}
+
+bool TextAtEnd(TextFile& file) {
+  return !HaveByte(file);
+}
+
+void ReadTextLine(TextFile& file, Text& line) {
+  ClearText(line);
+  while (HaveByte(file)) {
+    uint8_t byte = file.buffer[file.next++];
+    if (byte == CarriageReturn) {
+      if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
+      return;
+    }
+    // Past MaxTextLength the line is still read to its end, only not kept.
+    AppendChar(line, byte);
+  }
+}
+
+void CloseText(TextFile& file) {
+  DosError error = CloseFile(file.handle);
+  if (error != DosOk) FailWithDosError(error);
+}
+
+void CreateText(TextFile& file, const Text& path) {
+  char name[MaxTextLength + 1];
+  CopyToZeroTerminated(path, name, sizeof name);
+  DosError error = CreateReplacement(name, file.handle);
+  if (error != DosOk) FailWithDosError(error);
+  file.writing = true;
+  file.filled = 0;
+  file.next = 0;
+  file.atEnd = false;
+}
+
+void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length) {
+  for (uint16_t i = 0; i < length; ++i)
+    PutByte(file, chars[i]);
+  PutByte(file, CarriageReturn);
+  PutByte(file, LineFeed);
+}
+
+void CloseWrittenText(TextFile& file) {
+  FlushWritten(file);
+  DosError error = CommitReplacement(file.handle);
+  if (error != DosOk) FailWriting(file, error);
+}

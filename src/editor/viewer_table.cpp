@@ -1,0 +1,62 @@
+// The viewer table and KDX.CFG: the list line of an entry, loading the
+// file into the table and saving the table back.
+
+#include "editor/commands.h"
+#include "editor/console.h"
+#include "editor/editor_state.h"
+#include "editor/text_file.h"
+#include "text.h"
+
+namespace {
+
+constexpr uint16_t LineWidth = ExtWidth + SpacerWidth + ViewerWidth;
+constexpr uint16_t ViewerColumn = ExtWidth + SpacerWidth;  // from 0
+
+void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
+  uint16_t extLength = line.length < ExtWidth ? line.length : ExtWidth;
+  AssignField(entry.ext, ExtWidth, line.chars, extLength);
+  AssignField(entry.spacer, SpacerWidth, line.chars, 0);
+  if (line.length > ViewerColumn) {
+    AssignField(entry.viewer, ViewerWidth, line.chars + ViewerColumn,
+                static_cast<uint16_t>(line.length - ViewerColumn));
+  } else {
+    AssignField(entry.viewer, ViewerWidth, line.chars, 0);
+  }
+}
+
+}  // namespace
+
+TextView FormatEntryLine(int16_t number) {
+  return TextView{reinterpret_cast<const uint8_t*>(&Entry(number)), LineWidth};
+}
+
+void LoadTable(const Text& path) {
+  TextFile file;
+  Text line;
+  OpenTextForReading(file, path);
+  while (!TextAtEnd(file)) {
+    // Refused before a slot past the table could be written, and before
+    // anything is shown, so that no part of such a file is ever saved.
+    if (editor.table.entryCount == MaxEntries) {
+      CloseText(file);
+      FailWithMessage("KDX.CFG has more than 500 entries");
+    }
+    ReadTextLine(file, line);
+    ++editor.table.entryCount;
+    SetEntryFromLine(Entry(editor.table.entryCount), line);
+  }
+  CloseText(file);
+}
+
+void SaveTable(const Text& path) {
+  TextFile file;
+  uint8_t line[LineWidth];
+  CreateText(file, path);
+  for (int16_t number = 1; number <= editor.table.entryCount; ++number) {
+    TextView view = FormatEntryLine(number);
+    for (uint16_t i = 0; i < LineWidth; ++i)
+      line[i] = view.chars[i] == 0 ? ' ' : view.chars[i];
+    WriteTextLine(file, line, LineWidth);
+  }
+  CloseWrittenText(file);
+}
