@@ -1,0 +1,45 @@
+// The start of the program: the editor's record, where KDX.CFG lives, and
+// loading it or, when there is none, the Add dialog for a first entry.
+
+#include "editor/commands.h"
+#include "editor/console.h"
+#include "editor/editor.h"
+#include "editor/editor_state.h"
+#include "services/services.h"
+#include "text.h"
+
+EditorState editor;
+
+void SetTitleLine() {
+  SetText(editor.titleLine, "Norvo Keydex Viewer (KDX) Configuration Utility v1.0");
+  AppendText(editor.titleLine, "       ");
+  AppendText(editor.titleLine, "(C) 2026 Norvo");
+}
+
+void StartEditor() {
+  editor.entryWidth = 65;
+
+  // KDX.CFG lies beside the program file, whatever the current directory.
+  // Without a program path (DOS before 3.0) drive and directory are empty,
+  // and the current directory is used.
+  Text path;
+  Text drive;
+  Text directory;
+  Text baseName;
+  Text extension;
+  ProgramPath(path);
+  SplitPath(path, drive, directory, baseName, extension);
+  editor.configPath = drive;
+  AppendText(editor.configPath, directory);
+  AppendText(editor.configPath, "KDX.CFG");
+
+  if (FileExists(editor.configPath)) {
+    LoadTable(editor.configPath);
+  } else {
+    ClearScreen();
+    SetTitleLine();
+    PrintLine(editor.titleLine);
+    AddEntry();
+  }
+  RunMainScreen();
+}
