@@ -1,0 +1,91 @@
+// The main loop: each pass sorts the table, draws the whole main screen
+// afresh, lets the pick list run and carries out the command of the key
+// that ended it.
+
+#include "editor/commands.h"
+#include "editor/console.h"
+#include "editor/editor_state.h"
+#include "services/services.h"
+#include "text.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+constexpr int16_t ListRow = 5;
+constexpr int16_t ListColumn = 5;
+
+constexpr KeyCode InsertKey = -82;
+constexpr KeyCode DeleteKey = -83;
+constexpr KeyCode F3Key = -61;
+constexpr KeyCode F1Key = -59;
+constexpr KeyCode EscapeKey = 27;
+
+const char* const ColumnHeading = "Ext   Viewer";
+const char* const KeyLine = "ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit";
+
+void SortTable() {
+  const int16_t ascending = 0;
+  const int16_t extOffset = 0;
+  const int16_t extKey = ExtWidth;  // a text key of three bytes
+  SortRecords(reinterpret_cast<uint8_t*>(&Entry(1)), editor.table.entryCount, ascending,
+              editor.entryWidth, extOffset, extKey);
+}
+
+void DrawListFrame() {
+  // The frame stands one row above and below the list window, and two
+  // columns left and right of the list lines.
+  const int16_t top = ListRow - 1;
+  const int16_t left = ListColumn - 2;
+  const int16_t bottom = static_cast<int16_t>(editor.visibleRows + ListRow + 1);
+  const int16_t right = static_cast<int16_t>(editor.entryWidth + ListColumn + 1);
+  const int16_t style = DoubleFrame;
+  const int16_t activePage = -1;
+  DrawFrame(top, left, bottom, right, style, MakeAttribute(7, 0), activePage);
+}
+
+void RunCommand(KeyCode key) {
+  if (key == InsertKey) {
+    AddEntry();
+  } else if (key == DeleteKey) {
+    DeleteEntry();
+  } else if (key == F3Key) {
+    EditEntry();
+  } else if (key == F1Key) {
+    ShowHelp();
+  } else if (key == EscapeKey) {
+    QuitEditor();
+  }
+}
+
+}  // namespace
+
+void RunMainScreen() {
+  for (;;) {
+    SetColour(7, 0);
+    ClearScreen();
+    SetTitleLine();
+    PrintLine(editor.titleLine);
+
+    SortTable();
+    for (int16_t number = 1; number <= editor.table.entryCount; ++number)
+      editor.listLines[number - 1] = FormatEntryLine(number);
+    editor.visibleRows =
+        editor.table.entryCount < MaxVisibleRows ? editor.table.entryCount : MaxVisibleRows;
+
+    MoveCursor(3, 5);
+    PrintLine(ColumnHeading);
+    // No line end after the key line: one on row 24 would scroll the screen.
+    MoveCursor(24, 1);
+    PrintText(KeyLine);
+
+    DrawListFrame();
+    const int16_t normalAttribute = MakeAttribute(7, 0);
+    const int16_t highlightAttribute = MakeAttribute(0, 7);
+    editor.lastKey = editor.table.entryCount;
+    editor.highlighted = 0;
+    PickList(editor.listLines, editor.visibleRows, editor.lastKey, editor.highlighted,
+             normalAttribute, highlightAttribute, ListRow, ListColumn);
+
+    RunCommand(editor.lastKey);
+  }
+}
