@@ -1,0 +1,344 @@
+// The console on the virtual PC: the text window and its scroll, colours,
+// line input, the key wait, find-first, and the fatal error end.
+
+#include "editor/console.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "virtual_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Text MakeText(const std::string& value) {
+  Text text;
+  SetText(text, reinterpret_cast<const uint8_t*>(value.data()),
+          static_cast<uint16_t>(value.size()));
+  return text;
+}
+
+// Columns `from` to `to` (from 1) of a row of the active page.
+std::string RowSlice(int row, int from, int to) {
+  return host::ScreenRow(row).substr(from - 1, to - from + 1);
+}
+
+std::string Padded(const std::string& text, size_t width = 80) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+class ConsoleTest : public VirtualMachineTest {
+ protected:
+  void SetUp() override {
+    VirtualMachineTest::SetUp();
+    consoleState = {};
+  }
+
+  void StartMachine(host::Adapter adapter) {
+    VirtualMachineTest::StartMachine(adapter);
+    consoleState = {};
+  }
+
+  // Every cell of the active page: `character` in `attribute`.
+  void FillScreen(uint8_t character, uint8_t attribute) {
+    uint16_t segment = host::DisplaySegment();
+    uint16_t start = static_cast<uint16_t>(host::ActivePage() * 4096);
+    for (uint16_t cell = 0; cell < 80 * 25; ++cell)
+      WriteFarWord(segment, static_cast<uint16_t>(start + cell * 2),
+                   static_cast<uint16_t>(attribute << 8 | character));
+  }
+
+  // Row r holds the letter 'A' + r - 1 in all 80 columns.
+  void LetterRows() {
+    uint16_t segment = host::DisplaySegment();
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        WriteFarWord(segment, static_cast<uint16_t>(((row - 1) * 80 + column - 1) * 2),
+                     static_cast<uint16_t>(0x4E << 8 | ('A' + row - 1)));
+  }
+
+  void ExpectCursor(int row, int column) {
+    host::Cursor cursor = host::BiosCursor();
+    EXPECT_EQ(cursor.row + 1, row);
+    EXPECT_EQ(cursor.column + 1, column);
+  }
+};
+
+TEST_F(ConsoleTest, TextWrapsPastColumnEightyToTheNextRow) {
+  MoveCursor(5, 75);
+  PrintText("ABCDEFGHIJ");
+  EXPECT_EQ(RowSlice(5, 75, 80), "ABCDEF");
+  EXPECT_EQ(RowSlice(6, 1, 5), "GHIJ ");
+  ExpectCursor(6, 5);
+}
+
+TEST_F(ConsoleTest, TextEndingAtColumnEightyLeavesTheWrapPending) {
+  // A line end after it moves one row only.
+  MoveCursor(5, 71);
+  PrintLine("0123456789");
+  PrintText("X");
+  EXPECT_EQ(RowSlice(5, 71, 80), "0123456789");
+  EXPECT_EQ(RowSlice(6, 1, 2), "X ");
+  EXPECT_EQ(host::ScreenRow(7), Padded(""));
+
+  // The next character goes to column 1 of the next row.
+  MoveCursor(10, 71);
+  PrintText("0123456789");
+  PrintText("Y");
+  EXPECT_EQ(RowSlice(11, 1, 2), "Y ");
+  ExpectCursor(11, 2);
+}
+
+TEST_F(ConsoleTest, LineEndOnRowTwentyFourScrollsTheWindowButNotRowTwentyFive) {
+  LetterRows();
+  SetColour(15, 1);
+  MoveCursor(24, 1);
+  PrintLine("last");
+  EXPECT_EQ(host::ScreenRow(1), std::string(80, 'B'));
+  EXPECT_EQ(host::ScreenRow(22), std::string(80, 'X'));
+  EXPECT_EQ(host::ScreenRow(23), "last" + std::string(76, 'X'));
+  EXPECT_EQ(host::ScreenRow(24), Padded(""));
+  for (int column = 1; column <= 80; ++column)
+    ASSERT_EQ(host::ScreenCell(24, column).attribute, 0x1F) << column;
+  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'Y'));
+  EXPECT_EQ(host::ScreenCell(25, 1).attribute, 0x4E);
+  ExpectCursor(24, 1);
+}
+
+TEST_F(ConsoleTest, TextRunningPastRowTwentyFourScrollsWhenTheNextCharacterComes) {
+  LetterRows();
+  MoveCursor(24, 71);
+  PrintText("0123456789");
+  EXPECT_EQ(host::ScreenRow(23), std::string(80, 'W'));  // nothing scrolled yet
+  PrintText("Z");
+  EXPECT_EQ(host::ScreenRow(23), std::string(70, 'X') + "0123456789");
+  EXPECT_EQ(host::ScreenRow(24), Padded("Z"));
+  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'Y'));
+}
+
+TEST_F(ConsoleTest, ClearScreenBlanksRowsOneToTwentyFourInTheCurrentColours) {
+  FillScreen('x', 0x4E);
+  MoveCursor(12, 40);
+  SetColour(14, 1);
+  ClearScreen();
+  for (int row = 1; row <= 24; ++row) {
+    ASSERT_EQ(host::ScreenRow(row), Padded("")) << row;
+    ASSERT_EQ(host::ScreenCell(row, 80).attribute, 0x1E) << row;
+  }
+  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'x'));
+  EXPECT_EQ(host::ScreenCell(25, 1).attribute, 0x4E);
+  ExpectCursor(1, 1);
+  PrintText("a");
+  EXPECT_EQ(host::ScreenCell(1, 1).character, 'a');
+}
+
+TEST_F(ConsoleTest, ColoursBecomeTheAttributeOfLaterText) {
+  struct Case {
+    int16_t foreground, background;
+    uint8_t attribute;
+  };
+  const Case cases[] = {{7, 0, 0x07},  {0, 7, 0x70},  {15, 1, 0x1F}, {30, 4, 0xCE},
+                        {31, 7, 0xFF}, {32, 8, 0x00}, {39, 0, 0x07}, {-1, 0, 0x8F}};
+  int16_t column = 1;
+  for (const Case& c : cases) {
+    SetColour(c.foreground, c.background);
+    MoveCursor(3, column);
+    PrintText("c");
+    EXPECT_EQ(host::ScreenCell(3, column).attribute, c.attribute)
+        << c.foreground << "," << c.background;
+    ++column;
+  }
+}
+
+TEST_F(ConsoleTest, TextStartsLightGreyOnBlackAtTheBiosCursor) {
+  Registers registers{};
+  registers.ax = 0x0200;
+  registers.dx = 0x0A05;  // row 11, column 6
+  Interrupt(0x10, registers);
+  PrintText("here");
+  EXPECT_EQ(RowSlice(11, 6, 9), "here");
+  EXPECT_EQ(host::ScreenCell(11, 6).attribute, 0x07);
+}
+
+TEST_F(ConsoleTest, TextGoesToTheActivePageOfTheAdaptersDisplayMemory) {
+  for (host::Adapter adapter : {host::Adapter::MDA, host::Adapter::Hercules, host::Adapter::CGA,
+                                host::Adapter::VGAMono, host::Adapter::VGAColour}) {
+    StartMachine(adapter);
+    MoveCursor(2, 3);
+    PrintText("mono?");
+    EXPECT_EQ(RowSlice(2, 3, 7), "mono?") << host::AdapterName(adapter);
+  }
+
+  StartMachine(host::Adapter::VGAColour);
+  host::SetActivePage(1);
+  ClearScreen();
+  PrintText("page one");
+  EXPECT_EQ(RowSlice(1, 1, 8), "page one");
+  EXPECT_EQ(host::ScreenCell(1, 1, 0).character, ' ');
+  EXPECT_EQ(host::BiosCursor(1).column, 8);
+}
+
+struct AnswerCase {
+  const char* typed;
+  const char* answer;  // after a redo: the answer to the second line, "again"
+  bool redo;
+};
+
+TEST_F(ConsoleTest, AskLineGivesTheAnswerByTheLineInputRules) {
+  const AnswerCase cases[] = {
+      {"y", "y", false},         {"yes", "yes", false},    {"  y", "y", false},
+      {"y   ", "y", false},      {"", "", false},          {"   ", "", false},
+      {"\"x\"", "x", false},     {"\"x\"   ", "x", false}, {"\" a,b \"", " a,b ", false},
+      {"\"open", "open", false}, {"a\"b", "a\"b", false},  {"a,b", "again", true},
+      {"a,", "again", true},     {",", "again", true},     {"\"x\" y", "again", true},
+      {"\"x\",", "again", true},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(std::string("typed [") + c.typed + "]");
+    ClearScreen();
+    Type(c.typed);
+    Press(host::keys::Enter);
+    if (c.redo) {
+      Type("again");
+      Press(host::keys::Enter);
+    }
+    Text answer;
+    SetText(answer, "stale");
+    AskLine("? ", answer);
+    EXPECT_TRUE(TextEquals(answer, c.answer));
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_EQ(host::ScreenRow(2) == Padded("Redo from start"), c.redo);
+  }
+}
+
+TEST_F(ConsoleTest, RedoFromStartStandsOnTheNextRowAndThePromptComesAgainBelowIt) {
+  MoveCursor(19, 5);
+  Type("y,n");
+  Press(host::keys::Enter);
+  Type("y");
+  Press(host::keys::Enter);
+  Text answer;
+  AskLine("Delete the highlighted item? ", answer);
+  EXPECT_TRUE(TextEquals(answer, "y"));
+  EXPECT_EQ(host::ScreenRow(19), Padded("    Delete the highlighted item? y,n"));
+  EXPECT_EQ(host::ScreenRow(20), Padded("Redo from start"));
+  EXPECT_EQ(host::ScreenRow(21), Padded("Delete the highlighted item? y"));
+  ExpectCursor(22, 1);
+}
+
+TEST_F(ConsoleTest, AskLineEditsTheTypedLineWithBackspaceAndIgnoresOtherKeys) {
+  MoveCursor(4, 1);
+  Press(host::keys::Backspace);  // nothing typed yet: the prompt stays
+  Type("ab");
+  Press({host::keys::Backspace, host::keys::Up, host::keys::Escape, host::keys::Tab, host::keys::F1,
+         host::keys::CtrlA});
+  Type("c");
+  Press(host::KeyPress{0x82, 0});  // é, typed as a code page 437 character
+  Press(host::keys::Enter);
+  Text answer;
+  AskLine("> ", answer);
+  EXPECT_TRUE(TextEquals(answer, "ac\x82"));
+  EXPECT_EQ(host::ScreenRow(4), Padded("> ac\x82"));
+  ExpectCursor(5, 1);
+}
+
+TEST_F(ConsoleTest, BackspaceTakesBackCharactersAcrossTheWrap) {
+  MoveCursor(1, 78);
+  Type("abc");
+  Press({host::keys::Backspace, host::keys::Backspace, host::keys::Backspace});
+  Type("Q");
+  Press(host::keys::Enter);
+  Text answer;
+  AskLine("> ", answer);
+  EXPECT_TRUE(TextEquals(answer, "Q"));
+  EXPECT_EQ(RowSlice(1, 78, 80), "> Q");
+  EXPECT_EQ(host::ScreenRow(2), Padded(""));
+  ExpectCursor(2, 1);
+}
+
+TEST_F(ConsoleTest, WaitForKeyTakesOneKeyOrdinaryOrExtended) {
+  Press({host::keys::F1, host::KeyPress{'x', 0x2D}});
+  WaitForKey();
+  EXPECT_EQ(KeysLeft(), 1u);
+  WaitForKey();
+  EXPECT_EQ(KeysLeft(), 0u);
+}
+
+class ConsoleFileTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    char pattern[] = "/tmp/kdx_console_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(directory_);
+    ConsoleTest::TearDown();
+  }
+  Text DosPath(const std::string& name) { return MakeText(host::DosPathOf(directory_ + name)); }
+
+  std::string directory_;
+};
+
+TEST_F(ConsoleFileTest, FileExistsFindsOrdinaryFilesOnly) {
+  std::ofstream(directory_ + "/PLAIN.CFG") << "x";
+  std::ofstream(directory_ + "/LOCKED.CFG") << "x";
+  chmod((directory_ + "/LOCKED.CFG").c_str(), 0444);
+  std::ofstream(directory_ + "/EMPTY.CFG");
+  std::ofstream(directory_ + "/SECRET.CFG") << "x";
+  host::MarkHidden(directory_ + "/SECRET.CFG");
+  fs::create_directory(directory_ + "/KDX.CFG");
+
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"/PLAIN.CFG", true},         {"/LOCKED.CFG", true}, {"/EMPTY.CFG", true},
+      {"/SECRET.CFG", false},       {"/KDX.CFG", false},   {"/MISSING.CFG", false},
+      {"/NO_DIR/PLAIN.CFG", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileExists(DosPath(c.name)), c.found) << c.name;
+}
+
+TEST_F(ConsoleTest, ErrorsEndTheProgramWithTheirMessageBetweenLineEnds) {
+  struct Case {
+    DosError error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {DosFileNotFound, "File not found"},
+      {DosPathNotFound, "Path not found"},
+      {DosTooManyOpenFiles, "Too many files"},
+      {DosAccessDenied, "Path/File access error"},
+      {DosWriteFault, "Device I/O error"},
+      {DosReadFault, "Device I/O error"},
+      {DosDiskFull, "Disk full"},
+      {123, "File error 123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ClearScreen();
+    MoveCursor(10, 5);
+    PrintText("abc");
+    try {
+      FailWithDosError(c.error);
+      ADD_FAILURE() << "returned";
+    } catch (const host::ProcessEnded& end) {
+      EXPECT_EQ(end.exitCode, 255);
+      EXPECT_EQ(end.errorMessage, c.message);
+    }
+    EXPECT_EQ(host::ScreenRow(10), Padded("    abc"));
+    EXPECT_EQ(host::ScreenRow(11), Padded(c.message));
+    ExpectCursor(12, 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Text files on the virtual PC: line reading where lines meet the edges of
+// the read buffer, lines longer than a Text, and buffered writing.
+
+#include "editor/text_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/console.h"
+#include "virtual_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFileTest : public VirtualMachineTest {
+ protected:
+  void SetUp() override {
+    VirtualMachineTest::SetUp();
+    consoleState = {};
+    char pattern[] = "/tmp/kdx_text_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    hostPath_ = directory_ + "/LINES.TXT";
+    SetText(path_, host::DosPathOf(hostPath_).c_str());
+  }
+  void TearDown() override {
+    fs::remove_all(directory_);
+    VirtualMachineTest::TearDown();
+  }
+
+  std::vector<std::string> ReadLines(const std::string& bytes) {
+    std::ofstream(hostPath_, std::ios::binary) << bytes;
+    std::vector<std::string> lines;
+    TextFile file;
+    OpenTextForReading(file, path_);
+    while (!TextAtEnd(file)) {
+      Text line;
+      ReadTextLine(file, line);
+      lines.emplace_back(reinterpret_cast<const char*>(line.chars), line.length);
+    }
+    CloseText(file);
+    return lines;
+  }
+
+  std::string ReadBack() {
+    std::ifstream in(hostPath_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  std::string directory_;
+  std::string hostPath_;
+  Text path_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TextFileTest, LinesAreReadAcrossTheEdgesOfTheReadBuffer) {
+  // The buffer holds TextFileBufferSize bytes; each case puts a line end or
+  // the Ctrl+Z on an edge of it.
+  const std::string fill(TextFileBufferSize - 1, 'a');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR last in the buffer, LF first in the next", fill + "\r\nb\r\n", {fill, "b"}},
+      {"CR LF as the whole of the next buffer load", fill + "a\r\nb", {fill + "a", "b"}},
+      {"lone LF after the edge", fill + "a\nb", {fill.substr(0, 255)}},
+      {"Ctrl+Z first in the next buffer", fill + "\r\x1A" + "more\r\n", {fill}},
+      {"file ends at the edge without a line end", fill + "a", {fill + "a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines expected;
+    for (const std::string& line : c.lines)
+      expected.push_back(line.substr(0, MaxTextLength));
+    EXPECT_EQ(ReadLines(c.bytes), expected);
+  }
+}
+
+TEST_F(TextFileTest, LongLinesKeepTheirFirstCharactersAndTheNextLineFollows) {
+  const std::string longLine = std::string(MaxTextLength, 'k') + "LOST" + std::string(600, 'z');
+  EXPECT_EQ(ReadLines(longLine + "\r\nnext\r\n"), (Lines{std::string(MaxTextLength, 'k'), "next"}));
+}
+
+TEST_F(TextFileTest, WrittenLinesEachEndWithCrLfWhateverTheirLength) {
+  const std::string wide(TextFileBufferSize + 100, 'w');
+  const std::string lines[] = {"first", "", wide, std::string("nul\0byte", 8)};
+  TextFile file;
+  CreateText(file, path_);
+  for (const std::string& line : lines)
+    WriteTextLine(file, reinterpret_cast<const uint8_t*>(line.data()),
+                  static_cast<uint16_t>(line.size()));
+  EXPECT_FALSE(fs::exists(hostPath_));  // nothing in place before the close
+  CloseWrittenText(file);
+  EXPECT_EQ(ReadBack(), "first\r\n\r\n" + wide + "\r\n" + std::string("nul\0byte\r\n", 10));
+}
+
+TEST_F(TextFileTest, WriteFailureAtTheCloseAbandonsTheFileAndEndsTheProgram) {
+  // Everything fits in the buffer, so the failure comes from the last flush.
+  std::ofstream(hostPath_, std::ios::binary) << "old\r\n";
+  host::FailWritesAfter(3);
+  TextFile file;
+  CreateText(file, path_);
+  WriteTextLine(file, reinterpret_cast<const uint8_t*>("new line"), 8);
+  try {
+    CloseWrittenText(file);
+    ADD_FAILURE() << "returned";
+  } catch (const host::ProcessEnded& end) {
+    EXPECT_EQ(end.exitCode, 255);
+    EXPECT_EQ(end.errorMessage, "Disk full");
+  }
+  EXPECT_EQ(ReadBack(), "old\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
