@@ -1,0 +1,299 @@
+// Whole runs of the editor through its commands: Add with its duplicate
+// test and slot reuse, Edit with Escape in either field, Delete with its
+// question, the commands on an empty and on a full table.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor_run.h"
+
+namespace {
+
+using namespace editor_run;
+namespace keys = host::keys;
+
+std::string Nuls(size_t count) {
+  return std::string(count, '\0');
+}
+
+TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStartsBlank) {
+  WriteConfig(ConfigLine("TXT", "less ~"));
+  Press(keys::Insert);
+  Type("txt");
+  Look("refused");
+  Type("x");
+  Look("main");
+  Press(keys::Insert);
+  Look("next add");
+  Press(keys::Escape);
+  Press(keys::Escape);
+  Type("n");
+  Press(keys::Enter);
+  RunToQuit();
+
+  const Screen& refused = Seen("refused");
+  EXPECT_EQ(refused.Trimmed(20), "    DUPLICATE ENTRY - DELETE CURRENT ENTRY FIRST");
+  EXPECT_EQ(refused.Trimmed(21), "    Press any key to continue. . .");
+  EXPECT_EQ(refused.Slice(21, 5, 35), "Press any key to continue. . . ");
+  ExpectMainScreen(Seen("main"), {ListLine("TXT", "less ~")});
+  ExpectField(Seen("next add"), 19, 15, "   ", 0x70);
+  EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
+}
+
+// The duplicate test compares the three bytes as they are: case counts, and
+// the NULs a fresh slot leaves behind differ from blanks.
+TEST_F(EditorScenario, AddBesideAnExtensionThatDiffersOnlyInCaseOrInNuls) {
+  struct Case {
+    const char* fileExt;
+    const char* typed;  // ends the extension field by itself or with Enter
+    std::string savedExt;
+  };
+  for (const Case& c : {Case{"txt", "txt", "TXT"}, Case{"T", "T\r", "T"}}) {
+    SCOPED_TRACE(c.fileExt);
+    TearDown();
+    SetUp();
+    WriteConfig(ConfigLine(c.fileExt, "less ~"));
+    Press(keys::Insert);
+    Type(c.typed);
+    Look("viewer field");
+    Type("view ~");
+    Press(keys::Enter);
+    Press(keys::Escape);
+    Type("y");
+    Press(keys::Enter);
+    RunToQuit();
+
+    EXPECT_EQ(Seen("viewer field").Trimmed(20).substr(0, 11), "    Viewer:");
+    const std::string saved = ReadConfig();
+    const std::string fromFile = ConfigLine(c.fileExt, "less ~");
+    const std::string added = ConfigLine(c.savedExt, "VIEW ~");
+    // The two keys sort as equal, so either may come first.
+    EXPECT_TRUE(saved == fromFile + added || saved == added + fromFile) << saved;
+  }
+}
+
+TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTyped) {
+  WriteConfig("");
+  Press(keys::Insert);
+  Type("doc");
+  Type("word ~");
+  Press(keys::Escape);
+  Look("main");
+  Press(keys::Insert);
+  Look("next add");
+  Press(keys::Enter);
+  Look("next viewer");
+  Press(keys::Enter);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  ExpectMainScreen(Seen("main"), {});
+  ExpectField(Seen("next add"), 19, 15, "DOC", 0x70);
+  ExpectField(Seen("next viewer"), 20, 15, "WORD ~" + Nuls(54), 0x70);
+  EXPECT_EQ(ReadConfig(), ConfigLine("DOC", "WORD ~"));
+}
+
+TEST_F(EditorScenario, AddAfterADeleteStartsFromTheFormerLastEntry) {
+  WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("COM", "run ~") +
+              ConfigLine("TXT", "less ~"));
+  Press(keys::Delete);  // entry 1, BAT, is highlighted
+  Type("y");
+  Press(keys::Enter);
+  Look("main");
+  Press(keys::Insert);
+  Look("add ext");
+  Type("Z");  // overwrites the first cell only
+  Press(keys::Enter);
+  Look("add viewer");
+  Press(keys::Escape);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  ExpectMainScreen(Seen("main"), {ListLine("COM", "run ~"), ListLine("TXT", "less ~")});
+  ExpectField(Seen("add ext"), 19, 15, "TXT", 0x70);
+  // The field paints its text in capitals.
+  ExpectField(Seen("add viewer"), 19, 15, "ZXT", 0x07);
+  ExpectField(Seen("add viewer"), 20, 15, Padded("LESS ~", 60), 0x70);
+  EXPECT_EQ(ReadConfig(), ConfigLine("COM", "run ~") + ConfigLine("TXT", "less ~"));
+}
+
+TEST_F(EditorScenario, DeleteGoesOnlyWhenTheAnswerHoldsAY) {
+  struct Case {
+    std::string answer;
+    bool deleted;
+  };
+  const std::vector<Case> cases = {
+      {"y", true},  {"yes", true}, {"Okay", true}, {"NO WAY", true}, {"\x98", true},
+      {"n", false}, {"", false},   {"no", false},  {"\"\"", false},
+  };
+  const std::string bat = ConfigLine("BAT", "edit ~");
+  const std::string txt = ConfigLine("TXT", "less ~");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer [" + c.answer + "]");
+    TearDown();
+    SetUp();
+    WriteConfig(bat + txt);
+    Press(keys::Down);  // highlight TXT
+    Press(keys::Delete);
+    Look("question");
+    Type(c.answer);
+    Press(keys::Enter);
+    Press(keys::Escape);
+    Type("y");
+    Press(keys::Enter);
+    RunToQuit();
+
+    const Screen& question = Seen("question");
+    EXPECT_EQ(question.Trimmed(17), "    DELETE:");
+    EXPECT_EQ(question.Slice(19, 5, 33), "Delete the highlighted item? ");
+    EXPECT_EQ(question.cursorRow, 19);
+    EXPECT_EQ(question.cursorColumn, 34);
+    EXPECT_EQ(ReadConfig(), c.deleted ? bat : bat + txt);
+  }
+}
+
+TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
+  WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));
+  Press(keys::Delete);
+  Type("y,n");
+  Press(keys::Enter);
+  Look("asked again");
+  Type("y");
+  Press(keys::Enter);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  const Screen& again = Seen("asked again");
+  EXPECT_EQ(again.Trimmed(19), "    Delete the highlighted item? y,n");
+  EXPECT_EQ(again.Trimmed(20), "Redo from start");
+  EXPECT_EQ(again.Trimmed(21), "Delete the highlighted item?");
+  EXPECT_EQ(again.cursorRow, 21);
+  EXPECT_EQ(again.cursorColumn, 30);
+  EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
+}
+
+TEST_F(EditorScenario, QuitAfterDeletingEveryEntryWritesAnEmptyFile) {
+  WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));
+  for (int i = 0; i < 2; ++i) {
+    Press(keys::Delete);
+    Type("y");
+    Press(keys::Enter);
+  }
+  Look("empty");
+  // With no entry highlighted, Delete and F3 do nothing: no dialog, no key
+  // read, and the next key is the main screen's again.
+  Press(keys::Delete);
+  Look("after delete");
+  Press(keys::F3);
+  Look("after edit");
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  ExpectMainScreen(Seen("empty"), {});
+  ExpectMainScreen(Seen("after delete"), {});
+  ExpectMainScreen(Seen("after edit"), {});
+  EXPECT_TRUE(fs::is_regular_file(ConfigPath()));
+  EXPECT_EQ(ReadConfig(), "");
+}
+
+TEST_F(EditorScenario, EditOrDeleteOnAnEmptyTableLeaveNothingToSave) {
+  WriteConfig("");
+  Press(keys::Delete);
+  Press(keys::F3);
+  Press(keys::Escape);  // no question: nothing was started
+  RunToQuit();
+  EXPECT_EQ(ReadConfig(), "");
+}
+
+TEST_F(EditorScenario, EditRestoresWhatEscapeAbandons) {
+  struct Case {
+    const char* what;
+    std::vector<host::KeyPress> keys;
+    std::string saved;  // the edited entry's line
+  };
+  const host::KeyPress b{'b', host::ScanCodeOf('b')};
+  const host::KeyPress m{'m', host::ScanCodeOf('m')};
+  const std::vector<Case> cases = {
+      {"Escape in the extension", {b, keys::Escape}, ConfigLine("txt", "less ~")},
+      {"Escape in the viewer", {keys::Enter, m, keys::Escape}, ConfigLine("TXT", "less ~")},
+      {"Enter in both", {keys::Enter, keys::Enter}, ConfigLine("TXT", "LESS ~")},
+      {"Ctrl+A, then typing", {keys::CtrlA, m, keys::Enter}, ConfigLine("TXT", "MESS ~")},
+      {"Ctrl+B, then typing", {keys::CtrlB, m, keys::Enter}, ConfigLine("TXT", "MESS ~")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    WriteConfig(ConfigLine("txt", "less ~") + ConfigLine("zip", "unzip ~"));
+    Press(keys::F3);
+    Look("edit");
+    for (host::KeyPress key : c.keys)
+      Press(key);
+    Press(keys::Escape);
+    Look("save question");
+    Type("y");
+    Press(keys::Enter);
+    RunToQuit();
+
+    const Screen& edit = Seen("edit");
+    EXPECT_EQ(edit.Trimmed(17), "    Edit:");
+    EXPECT_EQ(edit.Slice(19, 1, 8), "    Ext:");
+    ExpectField(edit, 19, 15, "TXT", 0x70);
+    // Even an edit that changed nothing leads to the question.
+    EXPECT_EQ(Seen("save question").Slice(18, 5, 19), "Save Changes?  ");
+    EXPECT_EQ(ReadConfig(), c.saved + ConfigLine("zip", "unzip ~"));
+  }
+}
+
+TEST_F(EditorScenario, EditMayGiveAnEntryTheExtensionOfAnother) {
+  WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));
+  Press(keys::F3);
+  Type("txt");
+  Press(keys::Enter);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  const std::string saved = ReadConfig();
+  const std::string edited = ConfigLine("TXT", "EDIT ~");
+  const std::string other = ConfigLine("TXT", "less ~");
+  EXPECT_TRUE(saved == edited + other || saved == other + edited) << saved;
+}
+
+TEST_F(EditorScenario, AddOnAFullTableIsRefusedAndChangesNothing) {
+  std::string file;
+  for (int i = 0; i < 500; ++i) {
+    std::string ext = {static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26),
+                       static_cast<char>('0' + i / 676)};
+    file += ConfigLine(ext, "view " + std::to_string(i));
+  }
+  WriteConfig(file);
+  Press(keys::Insert);
+  Look("refused");
+  Press(keys::F1);  // any key, an extended one as well
+  Look("main");
+  Press(keys::Escape);
+  RunToQuit();
+
+  const Screen& refused = Seen("refused");
+  EXPECT_EQ(refused.Trimmed(17), "    Add:");
+  EXPECT_EQ(refused.Trimmed(19), "");
+  EXPECT_EQ(refused.Trimmed(20), "    TABLE FULL - 500 ENTRIES - DELETE AN ENTRY FIRST");
+  EXPECT_EQ(refused.Slice(21, 5, 35), "Press any key to continue. . . ");
+  EXPECT_EQ(Seen("main").Trimmed(17), "");
+  EXPECT_EQ(Seen("main").rows[5], Padded("  \xBA " + ListLine("AA0", "view 0") + " \xBA"));
+  // Nothing was changed, so Quit asked nothing and wrote nothing.
+  EXPECT_EQ(ReadConfig(), file);
+}
+
+}  // namespace
