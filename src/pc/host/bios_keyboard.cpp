@@ -1,0 +1,126 @@
+// The keyboard BIOS of the virtual PC: the type-ahead ring buffer in the
+// BIOS data area, INT 16h function 00h, and the scripted key source of the
+// tests.
+#include <stdexcept>
+
+#include "pc/host/machine.h"
+
+namespace host {
+namespace {
+
+KeySource* keySource = nullptr;
+
+// Ring buffer pointers are offsets from segment 0040h, as a real BIOS keeps
+// them: head is the next key to read, tail the next free slot; the buffer is
+// empty when they are equal and holds at most 15 keys.
+uint16_t NextSlot(uint16_t slot) {
+  slot = static_cast<uint16_t>(slot + 2);
+  uint16_t end = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardEnd);
+  if (slot >= end) slot = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardStart);
+  return slot;
+}
+
+bool TakeBufferedKey(KeyPress& key) {
+  uint16_t head = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardHead);
+  uint16_t tail = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardTail);
+  if (head == tail) return false;
+  uint16_t word = machine::PeekWord(machine::BiosDataSegment, head);
+  key = KeyPress{LowByte(word), HighByte(word)};
+  machine::PokeWord(machine::BiosDataSegment, machine::BdaKeyboardHead, NextSlot(head));
+  return true;
+}
+
+}  // namespace
+
+namespace machine {
+
+void ResetKeyboard() {
+  PokeWord(BiosDataSegment, BdaKeyboardHead, BdaKeyboardBuffer);
+  PokeWord(BiosDataSegment, BdaKeyboardTail, BdaKeyboardBuffer);
+  PokeWord(BiosDataSegment, BdaKeyboardStart, BdaKeyboardBuffer);
+  PokeWord(BiosDataSegment, BdaKeyboardEnd, BdaKeyboardBufferEnd);
+  keySource = nullptr;
+}
+
+void KeyboardInterrupt(Registers& registers) {
+  if (HighByte(registers.ax) != 0x00) {
+    Unsupported(0x16, registers, "keyboard function not offered");
+  }
+  KeyPress key;
+  if (!TakeBufferedKey(key)) {
+    if (keySource == nullptr) {
+      Unsupported(0x16, registers, "a key was read, but no key source is set");
+    }
+    key = keySource->WaitForKey();
+  }
+  registers.ax = MakeWord(key.scan, key.character);
+}
+
+}  // namespace machine
+
+void SetKeySource(KeySource* source) {
+  keySource = source;
+}
+
+void QueueKey(KeyPress key) {
+  uint16_t tail = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardTail);
+  uint16_t next = NextSlot(tail);
+  // A full buffer drops the key, as the BIOS does (it beeps).
+  if (next == machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardHead)) return;
+  machine::PokeWord(machine::BiosDataSegment, tail, MakeWord(key.scan, key.character));
+  machine::PokeWord(machine::BiosDataSegment, machine::BdaKeyboardTail, next);
+}
+
+// ---------------------------------------------------------- scripted keys
+
+ScriptedKeys::ScriptedKeys(std::vector<KeyPress> keys) : keys_(keys.begin(), keys.end()) {}
+
+void ScriptedKeys::Add(KeyPress key) {
+  keys_.push_back(key);
+}
+
+void ScriptedKeys::AddText(const std::string& text) {
+  for (char c : text) {
+    uint8_t character = static_cast<uint8_t>(c);
+    keys_.push_back(KeyPress{character, ScanCodeOf(character)});
+  }
+}
+
+KeyPress ScriptedKeys::WaitForKey() {
+  if (keys_.empty()) {
+    throw ScriptExhausted{"the program asked for a key that the script does not have"};
+  }
+  KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+// The scan codes of the US keyboard's keys, by the character each key gives
+// unshifted and shifted.
+uint8_t ScanCodeOf(uint8_t character) {
+  static const char* const rows[] = {
+      "1!2@3#4$5%6^7&8*9(0)-_=+",   // 02h..0Dh
+      "qQwWeErRtTyYuUiIoOpP[{]}",   // 10h..1Bh
+      "aAsSdDfFgGhHjJkKlL;:'\"`~",  // 1Eh..29h
+      "\\|zZxXcCvVbBnNmM,<.>/?",    // 2Bh..35h
+  };
+  static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2B};
+  if (character == ' ') return 0x39;
+  if (character == 13) return 0x1C;
+  if (character == 27) return 0x01;
+  if (character == 8) return 0x0E;
+  if (character == 9) return 0x0F;
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; rows[row][i] != '\0'; ++i) {
+      if (static_cast<uint8_t>(rows[row][i]) == character) {
+        return static_cast<uint8_t>(firstScan[row] + i / 2);
+      }
+    }
+  }
+  // Ctrl+letter gives the letter's key.
+  if (character >= 1 && character <= 26)
+    return ScanCodeOf(static_cast<uint8_t>('a' + character - 1));
+  return 0;
+}
+
+}  // namespace host

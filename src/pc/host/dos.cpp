@@ -1,0 +1,548 @@
+// The virtual DOS: the program's PSP and environment block, the drives and
+// their current directories, critical errors through the INT 24h vector,
+// and the INT 21h functions the program uses.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "pc/host/machine.h"
+
+namespace host {
+namespace {
+
+struct Drive {
+  bool present = false;
+  bool notReady = false;
+  int retriesLeft = 0;
+  std::string hostRoot;          // empty: nothing on the host behind it
+  std::string currentDirectory;  // "\" or "\WORK"
+};
+
+struct DosState {
+  std::array<Drive, 26> drives;
+  int currentDrive = 2;
+  FarAddress transferAddress{machine::ProgramSegment, 0x80};
+  int defaultCriticalCalls = 0;
+  std::vector<std::string> hidden;
+};
+
+DosState& Dos() {
+  static DosState state;
+  return state;
+}
+
+// Routines given a far address by CriticalErrorVector. Kept across machine
+// resets, so that a routine always has the same address.
+std::vector<CriticalErrorRoutine>& CriticalRoutines() {
+  static std::vector<CriticalErrorRoutine> routines;
+  return routines;
+}
+
+constexpr uint16_t ErrorInvalidDrive = 0x0F;
+constexpr uint16_t ErrorNoMoreFiles = 0x12;
+constexpr uint16_t ErrorFailOnInt24 = 0x53;
+
+void SetError(Registers& registers, uint16_t error) {
+  registers.ax = error;
+  registers.carry = true;
+}
+
+// "\WORK\" or "WORK" or "\" -> "\WORK" / "\".
+std::string NormalDirectory(const std::string& directory) {
+  std::string result = "\\";
+  for (char c : directory) {
+    if (c == '/' || c == '\\') {
+      if (result.back() != '\\') result.push_back('\\');
+    } else {
+      result.push_back(c);
+    }
+  }
+  if (result.size() > 1 && result.back() == '\\') result.pop_back();
+  return result;
+}
+
+// ------------------------------------------------------ critical errors
+
+enum class DriveAccess { Ready, Ignored, Failed };
+
+// Asks the INT 24h handler in force what to do about drive `index`, which is
+// not ready. The vector decides who answers: one of the program's routines,
+// or the virtual DOS's own default handler.
+uint8_t CallCriticalHandler(int index) {
+  uint16_t offset = machine::PeekWord(0, 0x24 * 4);
+  uint16_t segment = machine::PeekWord(0, 0x24 * 4 + 2);
+  Registers registers{};
+  // Disk error while reading the directory area; fail, retry and ignore
+  // allowed. DI 02h: drive not ready.
+  registers.ax = MakeWord(0x3C, static_cast<uint8_t>(index));
+  registers.di = 0x0002;
+  if (segment == machine::RomSegment && offset == machine::DefaultCriticalOffset) {
+    ++Dos().defaultCriticalCalls;
+    return 3;
+  }
+  const std::vector<CriticalErrorRoutine>& routines = CriticalRoutines();
+  if (segment == machine::RomSegment && offset >= machine::CriticalRoutineOffset &&
+      (offset - machine::CriticalRoutineOffset) % 4 == 0 &&
+      static_cast<size_t>((offset - machine::CriticalRoutineOffset) / 4) < routines.size()) {
+    CriticalErrorRoutine routine = routines[(offset - machine::CriticalRoutineOffset) / 4];
+    uint8_t answer = routine(registers);
+    if (answer > 3) machine::Unsupported(0x24, registers, "critical-error answer not 0 to 3");
+    return answer;
+  }
+  char why[80];
+  std::snprintf(why, sizeof why, "INT 24h vector %04X:%04X has no routine behind it", segment,
+                offset);
+  machine::Unsupported(0x24, registers, why);
+}
+
+// DOS is about to read drive `index`. A drive that is not ready raises a
+// critical error until the handler gives up on it or the drive gets ready.
+DriveAccess AccessDrive(int index) {
+  Drive& drive = Dos().drives[index];
+  while (drive.notReady) {
+    if (drive.retriesLeft <= 0) {
+      drive.notReady = false;
+      drive.currentDirectory = "\\";
+      break;
+    }
+    switch (CallCriticalHandler(index)) {
+      case 0:
+        return DriveAccess::Ignored;
+      case 1:
+        --drive.retriesLeft;
+        break;
+      case 2: {
+        std::string message = "Not ready reading drive ";
+        message.push_back(static_cast<char>('A' + index));
+        EndProcess(255, message.c_str());
+      }
+      default:
+        return DriveAccess::Failed;
+    }
+  }
+  return DriveAccess::Ready;
+}
+
+// Drive index named by `dosPath`, and the rest of the path behind it.
+int DriveOfPath(const std::string& dosPath, std::string& rest) {
+  if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<uint8_t>(dosPath[0]))) {
+    rest = dosPath.substr(2);
+    return std::toupper(static_cast<uint8_t>(dosPath[0])) - 'A';
+  }
+  rest = dosPath;
+  return Dos().currentDrive;
+}
+
+std::string ReadAsciiz(uint16_t segment, uint16_t offset, size_t limit) {
+  std::string text;
+  for (size_t i = 0; i < limit; ++i) {
+    uint8_t c = machine::PeekByte(segment, static_cast<uint16_t>(offset + i));
+    if (c == 0) break;
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+// ---------------------------------------------------------- INT 21h
+
+void GetCurrentDrive(Registers& registers) {
+  SetLowByte(registers.ax, static_cast<uint8_t>(Dos().currentDrive));
+}
+
+void SetTransferAddress(Registers& registers) {
+  Dos().transferAddress = FarAddress{registers.ds, registers.dx};
+}
+
+void SetVector(Registers& registers) {
+  uint16_t slot = static_cast<uint16_t>(LowByte(registers.ax) * 4);
+  machine::PokeWord(0, slot, registers.dx);
+  machine::PokeWord(0, static_cast<uint16_t>(slot + 2), registers.ds);
+}
+
+void GetVector(Registers& registers) {
+  uint16_t slot = static_cast<uint16_t>(LowByte(registers.ax) * 4);
+  registers.bx = machine::PeekWord(0, slot);
+  registers.es = machine::PeekWord(0, static_cast<uint16_t>(slot + 2));
+}
+
+void GetVersion(Registers& registers) {
+  const MachineSetup& setup = CurrentSetup();
+  registers.ax = MakeWord(setup.dosMinor, setup.dosMajor);
+  registers.bx = 0xFF00;  // OEM: Microsoft; no user serial number
+  registers.cx = 0;
+}
+
+void GetCurrentDirectory(Registers& registers) {
+  uint8_t number = LowByte(registers.dx);
+  int index = number == 0 ? Dos().currentDrive : number - 1;
+  if (index < 0 || index > 25 || !Dos().drives[index].present) {
+    SetError(registers, ErrorInvalidDrive);
+    return;
+  }
+  std::string directory;
+  switch (AccessDrive(index)) {
+    case DriveAccess::Failed:
+      SetError(registers, ErrorFailOnInt24);
+      return;
+    case DriveAccess::Ignored:
+      break;  // as if the drive had given nothing: the root
+    case DriveAccess::Ready:
+      directory = Dos().drives[index].currentDirectory.substr(1);
+      break;
+  }
+  if (directory.size() > 63) directory.resize(63);
+  machine::PokeBytes(registers.ds, registers.si, directory.data(), directory.size());
+  machine::PokeByte(registers.ds, static_cast<uint16_t>(registers.si + directory.size()), 0);
+  registers.ax = 0x0100;
+  registers.carry = false;
+}
+
+bool IsHidden(const struct stat& found) {
+  for (const std::string& path : Dos().hidden) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == found.st_dev &&
+        info.st_ino == found.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint8_t AttributeOf(const struct stat& info) {
+  uint8_t attribute = S_ISDIR(info.st_mode) ? 0x10 : 0x20;
+  if ((info.st_mode & S_IWUSR) == 0) attribute |= 0x01;
+  if (IsHidden(info)) attribute |= 0x02;
+  return attribute;
+}
+
+void PackDosTime(time_t when, uint16_t& time, uint16_t& date) {
+  struct tm local {};
+  localtime_r(&when, &local);
+  int year = local.tm_year + 1900;
+  if (year < 1980) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1 January 1980
+    return;
+  }
+  if (year > 2107) year = 2107;
+  time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+// The 11-character search template of a name, as DOS keeps it in the DTA.
+void PutTemplate(uint16_t segment, uint16_t offset, const std::string& name) {
+  char fcb[11];
+  for (char& c : fcb)
+    c = ' ';
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) {
+    fcb[i] = static_cast<char>(std::toupper(static_cast<uint8_t>(base[i])));
+  }
+  for (size_t i = 0; i < extension.size() && i < 3; ++i) {
+    fcb[8 + i] = static_cast<char>(std::toupper(static_cast<uint8_t>(extension[i])));
+  }
+  machine::PokeBytes(segment, offset, fcb, sizeof fcb);
+}
+
+void FindFirst(Registers& registers) {
+  std::string spec = ReadAsciiz(registers.ds, registers.dx, 128);
+  if (spec.find_first_of("*?") != std::string::npos) {
+    machine::Unsupported(0x21, registers, "find-first with wildcards is not offered");
+  }
+  std::string rest;
+  int index = DriveOfPath(spec, rest);
+  std::string hostPath;
+  DosError error = machine::ResolveDosPath(spec, hostPath);
+  if (error == DosFileNotFound) {
+    SetError(registers, ErrorNoMoreFiles);
+    return;
+  }
+  if (error != DosOk) {
+    SetError(registers, error);
+    return;
+  }
+  struct stat info;
+  if (::stat(hostPath.c_str(), &info) != 0) {
+    size_t slash = hostPath.find_last_of('/');
+    std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat parentInfo;
+    bool parentIsDirectory =
+        ::stat(parent.c_str(), &parentInfo) == 0 && S_ISDIR(parentInfo.st_mode);
+    SetError(registers, errno == ENOENT && parentIsDirectory ? DosFileNotFound : DosPathNotFound);
+    return;
+  }
+  uint8_t attribute = AttributeOf(info);
+  // Hidden, system and directory entries are found only when asked for.
+  uint8_t search = LowByte(registers.cx);
+  if ((attribute & 0x16 & ~search) != 0) {
+    SetError(registers, ErrorNoMoreFiles);
+    return;
+  }
+  std::string name = hostPath.substr(hostPath.find_last_of('/') + 1);
+  FarAddress dta = Dos().transferAddress;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  PackDosTime(info.st_mtime, time, date);
+  for (uint16_t i = 0; i < 43; ++i)
+    machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + i), 0);
+  machine::PokeByte(dta.segment, dta.offset, static_cast<uint8_t>(index + 1));
+  PutTemplate(dta.segment, static_cast<uint16_t>(dta.offset + 0x01), name);
+  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + 0x0C), search);
+  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + 0x15), attribute);
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x16), time);
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x18), date);
+  uint32_t size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x1A),
+                    static_cast<uint16_t>(size));
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x1C),
+                    static_cast<uint16_t>(size >> 16));
+  if (name.size() > 12) name.resize(12);
+  machine::PokeBytes(dta.segment, static_cast<uint16_t>(dta.offset + 0x1E), name.data(),
+                     name.size());
+  registers.ax = 0;
+  registers.carry = false;
+}
+
+void GetPsp(Registers& registers) {
+  if (CurrentSetup().dosMajor < 3) {
+    machine::Unsupported(0x21, registers, "function 62h does not exist before DOS 3.0");
+  }
+  registers.bx = machine::ProgramSegment;
+}
+
+// ------------------------------------------------- PSP and environment
+
+std::string ProgramHostPath(const MachineSetup& setup) {
+  if (!setup.programPath.empty()) return setup.programPath;
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "";
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+void BuildEnvironment(const MachineSetup& setup) {
+  std::string path = DosPathOf(ProgramHostPath(setup));
+  // The strings, the empty string, the count and the path with their zero
+  // bytes must fit in the block; strings that do not are left out.
+  size_t room = machine::EnvironmentLimit - (1 + 2 + path.size() + 1);
+  std::vector<uint8_t> block;
+  for (const std::string& entry : setup.environment) {
+    if (entry.empty() || entry.size() + 1 > room - block.size()) continue;
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0);
+  }
+  // An empty list still ends in two zero bytes, so that the end of the
+  // strings can be found the same way.
+  if (block.empty()) block.push_back(0);
+  block.push_back(0);
+  block.push_back(1);
+  block.push_back(0);
+  block.insert(block.end(), path.begin(), path.end());
+  block.push_back(0);
+  machine::PokeBytes(machine::EnvironmentBlockSegment, 0, block.data(), block.size());
+}
+
+void BuildPsp() {
+  const uint16_t psp = machine::ProgramSegment;
+  machine::PokeWord(psp, 0x00, 0x20CD);  // INT 20h
+  machine::PokeWord(psp, 0x02, 0xA000);  // first segment beyond the program
+  for (uint16_t vector = 0x22; vector <= 0x24; ++vector) {
+    uint16_t slot = static_cast<uint16_t>(0x0A + (vector - 0x22) * 4);
+    machine::PokeWord(psp, slot, machine::PeekWord(0, static_cast<uint16_t>(vector * 4)));
+    machine::PokeWord(psp, static_cast<uint16_t>(slot + 2),
+                      machine::PeekWord(0, static_cast<uint16_t>(vector * 4 + 2)));
+  }
+  machine::PokeWord(psp, 0x2C, machine::EnvironmentBlockSegment);
+  machine::PokeBytes(psp, 0x50, "\xCD\x21\xCB", 3);  // INT 21h, RETF
+  for (uint16_t fcb : {0x5C, 0x6C}) {
+    machine::PokeByte(psp, fcb, 0);
+    for (uint16_t i = 1; i <= 11; ++i)
+      machine::PokeByte(psp, static_cast<uint16_t>(fcb + i), ' ');
+  }
+  machine::PokeByte(psp, 0x80, 0);  // empty command tail
+  machine::PokeByte(psp, 0x81, 0x0D);
+}
+
+std::string WorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "\\";
+  return DosPathOf(buffer).substr(2);
+}
+
+}  // namespace
+
+namespace machine {
+
+void ResetDos(const MachineSetup& setup) {
+  DosState& dos = Dos();
+  dos = DosState();
+  dos.drives[2].present = true;
+  dos.drives[2].hostRoot = "/";
+  dos.drives[2].currentDirectory = WorkingDirectory();
+  PokeWord(0, 0x24 * 4, DefaultCriticalOffset);
+  PokeWord(0, 0x24 * 4 + 2, RomSegment);
+  BuildEnvironment(setup);
+  BuildPsp();
+}
+
+void DosInterrupt(Registers& registers) {
+  switch (HighByte(registers.ax)) {
+    case 0x19:
+      GetCurrentDrive(registers);
+      return;
+    case 0x1A:
+      SetTransferAddress(registers);
+      return;
+    case 0x25:
+      SetVector(registers);
+      return;
+    case 0x30:
+      GetVersion(registers);
+      return;
+    case 0x35:
+      GetVector(registers);
+      return;
+    case 0x47:
+      GetCurrentDirectory(registers);
+      return;
+    case 0x4E:
+      FindFirst(registers);
+      return;
+    case 0x62:
+      GetPsp(registers);
+      return;
+    default:
+      Unsupported(0x21, registers, "DOS function not offered");
+  }
+}
+
+DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath) {
+  std::string rest;
+  int index = DriveOfPath(dosPath, rest);
+  if (index < 0 || index > 25 || !Dos().drives[index].present) return DosPathNotFound;
+  switch (AccessDrive(index)) {
+    case DriveAccess::Failed:
+      return ErrorFailOnInt24;
+    case DriveAccess::Ignored:
+      return DosFileNotFound;
+    case DriveAccess::Ready:
+      break;
+  }
+  hostPath = HostPathOf(dosPath);
+  return hostPath.empty() ? DosPathNotFound : DosOk;
+}
+
+}  // namespace machine
+
+// ------------------------------------------------------------- controls
+
+uint16_t PspSegment() {
+  return machine::ProgramSegment;
+}
+uint16_t EnvironmentSegment() {
+  return machine::EnvironmentBlockSegment;
+}
+
+std::string DosPathOf(const std::string& hostPath) {
+  std::string path = hostPath;
+  if (path.empty() || path[0] != '/') {
+    char buffer[PATH_MAX];
+    std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+    path = cwd + (cwd.back() == '/' ? "" : "/") + path;
+  }
+  std::string dos = "C:";
+  for (char c : path)
+    dos.push_back(c == '/' ? '\\' : c);
+  return dos;
+}
+
+std::string HostPathOf(const std::string& dosPath) {
+  std::string rest;
+  int index = DriveOfPath(dosPath, rest);
+  if (index < 0 || index > 25) return "";
+  const Drive& drive = Dos().drives[index];
+  if (!drive.present || drive.hostRoot.empty()) return "";
+  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  std::string full = absolute ? rest : drive.currentDirectory + "\\" + rest;
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i <= full.size(); ++i) {
+    if (i == full.size() || full[i] == '\\' || full[i] == '/') {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    } else {
+      part.push_back(full[i]);
+    }
+  }
+  std::string host = drive.hostRoot;
+  while (host.size() > 1 && host.back() == '/')
+    host.pop_back();
+  if (parts.empty()) return host;
+  if (host == "/") host.clear();
+  for (const std::string& name : parts)
+    host += "/" + name;
+  return host;
+}
+
+void AddDrive(char letter, const std::string& hostRoot, const std::string& currentDirectory) {
+  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  drive = Drive();
+  drive.present = true;
+  drive.hostRoot = hostRoot.empty() ? "/" : hostRoot;
+  drive.currentDirectory = NormalDirectory(currentDirectory);
+}
+
+void AddNotReadyDrive(char letter, int retriesUntilReady) {
+  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  drive = Drive();
+  drive.present = true;
+  drive.notReady = true;
+  drive.retriesLeft = retriesUntilReady;
+  drive.currentDirectory = "\\";
+}
+
+void SetCurrentDirectory(char letter, const std::string& directory) {
+  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  if (!drive.present) throw std::logic_error("SetCurrentDirectory: drive is not mapped");
+  drive.currentDirectory = NormalDirectory(directory);
+}
+
+void SetCurrentDrive(char letter) {
+  int index = std::toupper(static_cast<uint8_t>(letter)) - 'A';
+  if (!Dos().drives[index].present) throw std::logic_error("SetCurrentDrive: drive is not mapped");
+  Dos().currentDrive = index;
+}
+
+int DefaultCriticalHandlerCalls() {
+  return Dos().defaultCriticalCalls;
+}
+
+void MarkHidden(const std::string& hostPath) {
+  Dos().hidden.push_back(hostPath);
+}
+
+}  // namespace host
+
+FarAddress CriticalErrorVector(CriticalErrorRoutine routine) {
+  std::vector<CriticalErrorRoutine>& routines = host::CriticalRoutines();
+  size_t index = 0;
+  while (index < routines.size() && routines[index] != routine)
+    ++index;
+  if (index == routines.size()) routines.push_back(routine);
+  return FarAddress{host::machine::RomSegment,
+                    static_cast<uint16_t>(host::machine::CriticalRoutineOffset + 4 * index)};
+}

@@ -1,0 +1,302 @@
+// The virtual PC's memory, ports, interrupt flag and event log, the
+// interrupt dispatcher, and the views of display memory that the terminal
+// and the tests use.
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "pc/host/machine.h"
+#include "pc/host/virtual_pc.h"
+
+namespace host {
+namespace {
+
+std::vector<uint8_t>& MemoryBytes() {
+  static std::vector<uint8_t> memory(machine::MemorySize, 0);
+  return memory;
+}
+
+struct MachineState {
+  MachineSetup setup;
+  bool interruptsOn = true;
+  bool logging = false;
+  std::vector<Event> events;
+  uint8_t statusToggle3BA = 0;
+  uint8_t statusToggle3DA = 0;
+};
+
+MachineState& State() {
+  static MachineState state;
+  return state;
+}
+
+// The linear range of the adapter's display memory, for the event log.
+bool IsDisplayAddress(uint32_t linear) {
+  if (machine::CurrentProfile().monoMode) return linear >= 0xB0000 && linear <= 0xBFFFF;
+  return linear >= 0xB8000 && linear <= 0xBFFFF;
+}
+
+void LogDisplayAccess(EventKind kind, uint32_t linear, uint8_t value) {
+  MachineState& state = State();
+  if (!state.logging || !IsDisplayAddress(linear)) return;
+  state.events.push_back(Event{kind, 0, value, linear, state.interruptsOn});
+}
+
+uint32_t Wrap(uint32_t linear) {
+  return linear & (machine::MemorySize - 1);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- machine
+
+namespace machine {
+
+uint8_t* Memory() {
+  return MemoryBytes().data();
+}
+
+uint8_t PeekByte(uint16_t segment, uint16_t offset) {
+  return Memory()[Wrap(LinearAddress(segment, offset))];
+}
+uint16_t PeekWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = PeekByte(segment, offset);
+  uint8_t high = PeekByte(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  Memory()[Wrap(LinearAddress(segment, offset))] = value;
+}
+void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  PokeByte(segment, offset, LowByte(value));
+  PokeByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
+void PokeBytes(uint16_t segment, uint16_t offset, const void* bytes, size_t count) {
+  const uint8_t* source = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < count; ++i) {
+    PokeByte(segment, static_cast<uint16_t>(offset + i), source[i]);
+  }
+}
+
+[[noreturn]] void Unsupported(uint8_t number, const Registers& registers, const std::string& why) {
+  char text[160];
+  std::snprintf(text, sizeof text, "virtual PC: INT %02Xh AX=%04Xh BX=%04Xh: %s", number,
+                registers.ax, registers.bx, why.c_str());
+  throw std::logic_error(text);
+}
+
+void ResetPorts() {
+  State().statusToggle3BA = 0;
+  State().statusToggle3DA = 0;
+}
+
+}  // namespace machine
+
+void ResetMachine(const MachineSetup& setup) {
+  MachineState& state = State();
+  state.setup = setup;
+  state.interruptsOn = true;
+  state.logging = false;
+  state.events.clear();
+  std::memset(machine::Memory(), 0, machine::MemorySize);
+  // Every vector points at a bare IRET in the ROM until someone installs one.
+  for (uint16_t vector = 0; vector < 256; ++vector) {
+    machine::PokeWord(0, static_cast<uint16_t>(vector * 4), machine::IretOffset);
+    machine::PokeWord(0, static_cast<uint16_t>(vector * 4 + 2), machine::RomSegment);
+  }
+  machine::PokeByte(machine::RomSegment, machine::IretOffset, 0xCF);
+  machine::ResetPorts();
+  machine::ResetVideo(machine::ProfileOf(setup.adapter));
+  machine::ResetKeyboard();
+  machine::ResetFiles();
+  machine::ResetDos(setup);
+}
+
+const MachineSetup& CurrentSetup() {
+  return State().setup;
+}
+
+// ------------------------------------------------------------ interrupts
+
+}  // namespace host
+
+void Interrupt(uint8_t number, Registers& registers) {
+  switch (number) {
+    case 0x10:
+      host::machine::VideoInterrupt(registers);
+      return;
+    case 0x16:
+      host::machine::KeyboardInterrupt(registers);
+      return;
+    case 0x21:
+      host::machine::DosInterrupt(registers);
+      return;
+    default:
+      host::machine::Unsupported(number, registers, "interrupt not offered");
+  }
+}
+
+// ------------------------------------------------------------ far memory
+
+uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
+  uint32_t linear = host::machine::LinearAddress(segment, offset) & 0xFFFFF;
+  uint8_t value = host::machine::Memory()[linear];
+  host::LogDisplayAccess(host::EventKind::DisplayRead, linear, value);
+  return value;
+}
+
+uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = ReadFarByte(segment, offset);
+  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+
+void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  uint32_t linear = host::machine::LinearAddress(segment, offset) & 0xFFFFF;
+  host::machine::Memory()[linear] = value;
+  host::LogDisplayAccess(host::EventKind::DisplayWrite, linear, value);
+}
+
+void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  WriteFarByte(segment, offset, LowByte(value));
+  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
+
+FarAddress TransferArea() {
+  return FarAddress{host::machine::TransferSegment, 0};
+}
+
+// ------------------------------------------------------ ports and interrupts
+
+namespace host {
+namespace {
+
+// A status port that answers: bit 0 (display enable / horizontal retrace)
+// alternates on every read, so that a wait for either state of it ends at
+// the next read; on a Hercules card bit 7 (vertical sync) alternates too.
+uint8_t ReadStatusPort(uint8_t& toggle, uint8_t fixedBits, bool toggleBit7) {
+  toggle ^= 1;
+  uint8_t value = static_cast<uint8_t>(fixedBits | toggle);
+  if (toggleBit7 && toggle) value |= 0x80;
+  return value;
+}
+
+uint8_t PortValue(uint16_t port) {
+  const machine::AdapterProfile& profile = machine::CurrentProfile();
+  MachineState& state = State();
+  // Only the status register of the controller in use answers; the other
+  // port reads as an empty bus.
+  if (port == 0x3BA && profile.monoMode) {
+    if (profile.herculesStatus) return ReadStatusPort(state.statusToggle3BA, 0x00, true);
+    return ReadStatusPort(state.statusToggle3BA, 0xF0, false);
+  }
+  if (port == 0x3DA && !profile.monoMode) return ReadStatusPort(state.statusToggle3DA, 0x00, false);
+  if (port == 0x3BA || port == 0x3DA) return 0xFF;
+  char why[48];
+  std::snprintf(why, sizeof why, "virtual PC: port %04Xh not offered", port);
+  throw std::logic_error(why);
+}
+
+}  // namespace
+}  // namespace host
+
+uint8_t ReadPort(uint16_t port) {
+  uint8_t value = host::PortValue(port);
+  host::MachineState& state = host::State();
+  if (state.logging) {
+    state.events.push_back(
+        host::Event{host::EventKind::PortRead, port, value, 0, state.interruptsOn});
+  }
+  return value;
+}
+
+void DisableInterrupts() {
+  host::MachineState& state = host::State();
+  state.interruptsOn = false;
+  if (state.logging)
+    state.events.push_back(host::Event{host::EventKind::InterruptsOff, 0, 0, 0, false});
+}
+
+void EnableInterrupts() {
+  host::MachineState& state = host::State();
+  state.interruptsOn = true;
+  if (state.logging)
+    state.events.push_back(host::Event{host::EventKind::InterruptsOn, 0, 0, 0, true});
+}
+
+namespace host {
+
+// ------------------------------------------------------------- event log
+
+void StartEventLog() {
+  State().events.clear();
+  State().logging = true;
+}
+
+std::vector<Event> StopEventLog() {
+  State().logging = false;
+  std::vector<Event> events;
+  events.swap(State().events);
+  return events;
+}
+
+bool InterruptsEnabled() {
+  return State().interruptsOn;
+}
+
+// ----------------------------------------------------------- looking at it
+
+uint16_t DisplaySegment() {
+  return machine::CurrentProfile().monoMode ? 0xB000 : 0xB800;
+}
+
+uint8_t ActivePage() {
+  return machine::PeekByte(machine::BiosDataSegment, machine::BdaActivePage);
+}
+
+void SetActivePage(uint8_t page) {
+  machine::PokeByte(machine::BiosDataSegment, machine::BdaActivePage, page);
+  uint16_t pageSize = machine::PeekWord(machine::BiosDataSegment, machine::BdaPageSize);
+  machine::PokeWord(machine::BiosDataSegment, machine::BdaPageStart,
+                    static_cast<uint16_t>(page * pageSize));
+}
+
+namespace {
+
+uint8_t PageOrActive(int page) {
+  return page < 0 ? ActivePage() : static_cast<uint8_t>(page);
+}
+
+uint32_t CellAddress(int row, int column, int page) {
+  uint16_t pageSize = machine::PeekWord(machine::BiosDataSegment, machine::BdaPageSize);
+  uint16_t columns = machine::PeekWord(machine::BiosDataSegment, machine::BdaColumns);
+  uint32_t offset = static_cast<uint32_t>(PageOrActive(page)) * pageSize +
+                    static_cast<uint32_t>((row - 1) * columns + (column - 1)) * 2;
+  return Wrap(machine::LinearAddress(DisplaySegment(), 0) + offset);
+}
+
+}  // namespace
+
+Cell ScreenCell(int row, int column, int page) {
+  uint32_t address = CellAddress(row, column, page);
+  return Cell{machine::Memory()[address], machine::Memory()[Wrap(address + 1)]};
+}
+
+std::string ScreenRow(int row, int page) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    text.push_back(static_cast<char>(ScreenCell(row, column, page).character));
+  }
+  return text;
+}
+
+Cursor BiosCursor(int page) {
+  uint8_t which = PageOrActive(page) & 7;
+  uint16_t position = machine::PeekWord(
+      machine::BiosDataSegment, static_cast<uint16_t>(machine::BdaCursorPositions + 2 * which));
+  uint16_t shape = machine::PeekWord(machine::BiosDataSegment, machine::BdaCursorShape);
+  return Cursor{HighByte(position), LowByte(position), HighByte(shape), LowByte(shape)};
+}
+
+}  // namespace host

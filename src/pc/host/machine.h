@@ -1,0 +1,105 @@
+// What the parts of the virtual PC share among themselves: the memory, the
+// fixed places in it, the adapter profile in force, and the entry points of
+// the BIOS and DOS services. Private to src/pc/host/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/host/virtual_pc.h"
+
+namespace host::machine {
+
+inline constexpr uint32_t MemorySize = 0x100000;
+
+inline constexpr uint16_t BiosDataSegment = 0x0040;
+// Where the virtual DOS keeps the program: the environment block (up to
+// 32 KiB), then the PSP, then the program's transfer area.
+inline constexpr uint16_t EnvironmentBlockSegment = 0x0800;
+inline constexpr uint16_t EnvironmentLimit = 0x8000;
+inline constexpr uint16_t ProgramSegment = 0x1000;
+inline constexpr uint16_t TransferSegment = 0x1010;
+// The ROM segment, where the far addresses of the virtual PC's own routines
+// (critical-error handlers, the default handler, a bare IRET) lie.
+inline constexpr uint16_t RomSegment = 0xF000;
+inline constexpr uint16_t IretOffset = 0xFF53;
+inline constexpr uint16_t DefaultCriticalOffset = 0xE000;
+inline constexpr uint16_t CriticalRoutineOffset = 0xE100;  // + 4 per routine
+
+// BIOS data area offsets.
+inline constexpr uint16_t BdaEquipment = 0x10;
+inline constexpr uint16_t BdaKeyboardHead = 0x1A;
+inline constexpr uint16_t BdaKeyboardTail = 0x1C;
+inline constexpr uint16_t BdaKeyboardBuffer = 0x1E;
+inline constexpr uint16_t BdaKeyboardBufferEnd = 0x3E;
+inline constexpr uint16_t BdaVideoMode = 0x49;
+inline constexpr uint16_t BdaColumns = 0x4A;
+inline constexpr uint16_t BdaPageSize = 0x4C;
+inline constexpr uint16_t BdaPageStart = 0x4E;
+inline constexpr uint16_t BdaCursorPositions = 0x50;
+inline constexpr uint16_t BdaCursorShape = 0x60;
+inline constexpr uint16_t BdaActivePage = 0x62;
+inline constexpr uint16_t BdaCrtPort = 0x63;
+inline constexpr uint16_t BdaModeControl = 0x65;
+inline constexpr uint16_t BdaPalette = 0x66;
+inline constexpr uint16_t BdaKeyboardStart = 0x80;
+inline constexpr uint16_t BdaKeyboardEnd = 0x82;
+inline constexpr uint16_t BdaRows = 0x84;
+inline constexpr uint16_t BdaCharacterHeight = 0x85;
+inline constexpr uint16_t BdaEgaInfo = 0x87;
+inline constexpr uint16_t BdaEgaSwitches = 0x88;
+inline constexpr uint16_t BdaVgaInfo = 0x89;
+inline constexpr uint16_t BdaDisplayCombination = 0x8A;
+
+// What one kind of adapter's BIOS reports and how its status ports behave.
+struct AdapterProfile {
+  Adapter adapter;
+  const char* name;
+  bool monoMode;             // mode 07h, CRT controller at 3B4h, memory at B000h
+  bool herculesStatus;       // bit 7 of 3BAh (vertical sync) toggles
+  bool displayCombination;   // INT 10h AX=1A00h is known
+  uint8_t activeDisplay;     // its BL
+  uint8_t alternateDisplay;  // its BH
+  bool egaInformation;       // INT 10h AH=12h BL=10h is known
+  uint8_t egaMemory;         // its BL
+  uint8_t egaFeatures;       // its CH
+  uint8_t egaSwitches;       // its CL
+  uint8_t characterHeight;   // scan lines per character row
+  uint16_t cursorShape;      // start line (high byte), end line (low byte)
+};
+
+const AdapterProfile& ProfileOf(Adapter adapter);
+const AdapterProfile& CurrentProfile();
+
+uint8_t* Memory();
+inline uint32_t LinearAddress(uint16_t segment, uint16_t offset) {
+  return (static_cast<uint32_t>(segment) << 4) + offset;
+}
+// Memory access without the event log (the virtual PC's own bookkeeping).
+uint8_t PeekByte(uint16_t segment, uint16_t offset);
+uint16_t PeekWord(uint16_t segment, uint16_t offset);
+void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+void PokeBytes(uint16_t segment, uint16_t offset, const void* bytes, size_t count);
+
+// A programming error of the program under test: a service or function that
+// the virtual PC does not offer. Throws std::logic_error.
+[[noreturn]] void Unsupported(uint8_t number, const Registers& registers, const std::string& why);
+
+// The parts' start-of-machine steps, called by ResetMachine in this order.
+void ResetVideo(const AdapterProfile& profile);
+void ResetKeyboard();
+void ResetDos(const MachineSetup& setup);
+void ResetFiles();
+void ResetPorts();
+
+void VideoInterrupt(Registers& registers);
+void KeyboardInterrupt(Registers& registers);
+void DosInterrupt(Registers& registers);
+
+// Drives as the file support needs them. Resolves `dosPath` (absolute or
+// relative, with or without a drive) to a host path. Raises the critical
+// error of a drive that is not ready; answers a DOS error code.
+DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath);
+
+}  // namespace host::machine
