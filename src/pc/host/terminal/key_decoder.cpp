@@ -1,0 +1,376 @@
+#include "pc/host/terminal/key_decoder.h"
+
+#include "pc/host/terminal/code_page.h"
+
+namespace host::terminal {
+namespace {
+
+// The scan codes a PC keyboard BIOS gives an extended key alone and with
+// Shift, Ctrl or Alt held (character code 0 in each case).
+struct ExtendedKey {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr ExtendedKey Home{0x47, 0x47, 0x77, 0x97};
+constexpr ExtendedKey Up{0x48, 0x48, 0x8D, 0x98};
+constexpr ExtendedKey PgUp{0x49, 0x49, 0x84, 0x99};
+constexpr ExtendedKey Left{0x4B, 0x4B, 0x73, 0x9B};
+constexpr ExtendedKey Right{0x4D, 0x4D, 0x74, 0x9D};
+constexpr ExtendedKey End{0x4F, 0x4F, 0x75, 0x9F};
+constexpr ExtendedKey Down{0x50, 0x50, 0x91, 0xA0};
+constexpr ExtendedKey PgDn{0x51, 0x51, 0x76, 0xA1};
+constexpr ExtendedKey Insert{0x52, 0x52, 0x92, 0xA2};
+constexpr ExtendedKey Delete{0x53, 0x53, 0x93, 0xA3};
+
+// F1 to F12.
+ExtendedKey FunctionKey(int number) {
+  if (number == 11) return {0x85, 0x87, 0x89, 0x8B};
+  if (number == 12) return {0x86, 0x88, 0x8A, 0x8C};
+  uint8_t offset = static_cast<uint8_t>(number - 1);
+  return {static_cast<uint8_t>(0x3B + offset), static_cast<uint8_t>(0x54 + offset),
+          static_cast<uint8_t>(0x5E + offset), static_cast<uint8_t>(0x68 + offset)};
+}
+
+// `modifier` is the xterm parameter: 1 plus 1 for Shift, 2 for Alt, 4 for
+// Ctrl, 8 for Meta. Alt wins over Ctrl, Ctrl over Shift, as in the BIOS.
+KeyPress Extended(const ExtendedKey& key, int modifier) {
+  int held = modifier > 1 ? modifier - 1 : 0;
+  uint8_t scan = key.plain;
+  if (held & (2 | 8)) {
+    scan = key.alt;
+  } else if (held & 4) {
+    scan = key.ctrl;
+  } else if (held & 1) {
+    scan = key.shift;
+  }
+  return {0, scan};
+}
+
+constexpr KeyPress Escape = keys::Escape;
+constexpr KeyPress Enter = keys::Enter;
+
+// Alt with a character key gives that key's scan code; the digit row's keys
+// (1 to 0, - and =) have codes of their own, 78h to 83h.
+bool AltKey(uint8_t character, KeyPress& key) {
+  if (character >= 'A' && character <= 'Z') character = static_cast<uint8_t>(character - 'A' + 'a');
+  uint8_t scan = ScanCodeOf(character);
+  if (scan == 0) return false;
+  if (scan >= 0x02 && scan <= 0x0D) scan = static_cast<uint8_t>(scan + 0x76);
+  key = {0, scan};
+  return true;
+}
+
+// Control bytes that are not Enter, Tab, Backspace or Escape: Ctrl with a
+// letter (01h-1Ah) or with @ \ ] ^ _.
+KeyPress ControlKey(uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+      return {0, 0x03};  // Ctrl+@ is Ctrl+2, which has no character
+    case 0x1C:
+      return {0x1C, 0x2B};
+    case 0x1D:
+      return {0x1D, 0x1B};
+    case 0x1E:
+      return {0x1E, 0x07};
+    case 0x1F:
+      return {0x1F, 0x0C};
+    default:
+      return {byte, ScanCodeOf(static_cast<uint8_t>('a' + byte - 1))};
+  }
+}
+
+// The key of a VT220-style "CSI number ~" sequence.
+bool TildeKey(int number, ExtendedKey& key) {
+  switch (number) {
+    case 1:
+    case 7:
+      key = Home;
+      return true;  // 7 and 8: rxvt's Home and End
+    case 2:
+      key = Insert;
+      return true;
+    case 3:
+      key = Delete;
+      return true;
+    case 4:
+    case 8:
+      key = End;
+      return true;
+    case 5:
+      key = PgUp;
+      return true;
+    case 6:
+      key = PgDn;
+      return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      key = FunctionKey(number - 10);
+      return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      key = FunctionKey(number - 11);
+      return true;
+    case 23:
+    case 24:
+      key = FunctionKey(number - 12);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The key of a sequence ending in letter `final`, the same after CSI and
+// SS3: arrows, Home, End, F1 to F4.
+bool LetterKey(uint8_t final, ExtendedKey& key) {
+  switch (final) {
+    case 'A':
+      key = Up;
+      return true;
+    case 'B':
+      key = Down;
+      return true;
+    case 'C':
+      key = Right;
+      return true;
+    case 'D':
+      key = Left;
+      return true;
+    case 'H':
+      key = Home;
+      return true;
+    case 'F':
+      key = End;
+      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      key = FunctionKey(final - 'P' + 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsContinuationByte(int byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+}  // namespace
+
+int KeyDecoder::Next(int timeoutMs) {
+  if (pending_ != NoByte) {
+    int byte = pending_;
+    pending_ = NoByte;
+    return byte;
+  }
+  return source_.ReadByte(timeoutMs);
+}
+
+bool KeyDecoder::ReadKey(KeyPress& key) {
+  int first = Next(-1);
+  if (first == NoByte) return false;
+  uint8_t byte = static_cast<uint8_t>(first);
+  switch (byte) {
+    case 0x1B:
+      return DecodeEscape(key);
+    case 0x0D:
+    case 0x0A:
+      key = Enter;
+      return true;
+    case 0x09:
+      key = keys::Tab;
+      return true;
+    case 0x08:
+    case 0x7F:
+      key = keys::Backspace;
+      return true;
+    default:
+      break;
+  }
+  if (byte < 0x20) {
+    key = ControlKey(byte);
+    return true;
+  }
+  if (byte < 0x7F) {
+    key = {byte, ScanCodeOf(byte)};
+    return true;
+  }
+  return DecodeHighByte(byte, key);
+}
+
+// After an Escape: nothing more within the timeout is the Escape key; a
+// sequence introducer begins a key's sequence; a character is Alt with it.
+bool KeyDecoder::DecodeEscape(KeyPress& key) {
+  int next = Next(SequenceTimeoutMs);
+  if (next == NoByte) {
+    key = Escape;
+    return true;
+  }
+  if (next == '[') return DecodeControlSequence(key);
+  if (next == 'O') return DecodeSingleShift(key);
+  if (next >= 0x20 && next < 0x7F) return AltKey(static_cast<uint8_t>(next), key);
+  if (next == 0x7F || next == 0x08) {
+    key = {0, 0x0E};
+    return true;
+  }
+  if (next == 0x0D || next == 0x0A) {
+    key = {0, 0x1C};
+    return true;
+  }
+  // Anything else begins a key of its own (a second Escape, most often).
+  pending_ = next;
+  key = Escape;
+  return true;
+}
+
+// CSI: parameter bytes, intermediate bytes, one final byte.
+bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
+  constexpr int MaxParameters = 4;
+  constexpr int MaxLength = 32;
+  int parameters[MaxParameters] = {0, 0, 0, 0};
+  int count = 0;
+  bool privateOrIntermediate = false;
+  int next = Next(SequenceTimeoutMs);
+  if (next == NoByte) return AltKey('[', key);
+  if (next == '[') {
+    // The Linux console's F1 to F5: CSI [ A to CSI [ E.
+    int letter = Next(SequenceTimeoutMs);
+    if (letter < 'A' || letter > 'E') return false;
+    key = Extended(FunctionKey(letter - 'A' + 1), 1);
+    return true;
+  }
+  for (int length = 0; length < MaxLength; ++length, next = Next(SequenceTimeoutMs)) {
+    if (next == NoByte) return false;
+    if (next >= '0' && next <= '9') {
+      if (count == 0) count = 1;
+      int& value = parameters[count - 1];
+      if (value < 1000) value = value * 10 + (next - '0');
+    } else if (next == ';') {
+      if (count == 0) count = 1;
+      if (count < MaxParameters) ++count;
+    } else if (next >= 0x20 && next <= 0x3F) {
+      privateOrIntermediate = true;  // '?', '<', '>', '=', ':' or an intermediate byte
+    } else if (next >= 0x40 && next <= 0x7E) {
+      if (privateOrIntermediate) return false;
+      int modifier = count >= 2 ? parameters[1] : 1;
+      ExtendedKey extended;
+      if (next == '~') {
+        if (!TildeKey(parameters[0], extended)) return false;
+      } else if (next == 'Z') {
+        key = keys::ShiftTab;
+        return true;
+      } else if (!LetterKey(static_cast<uint8_t>(next), extended)) {
+        return false;
+      }
+      key = Extended(extended, modifier);
+      return true;
+    } else {
+      // Not part of any sequence: it begins the next key if it is an Escape.
+      if (next == 0x1B) pending_ = next;
+      return false;
+    }
+  }
+  return false;
+}
+
+// SS3: an optional modifier digit and one final byte: arrows, Home, End,
+// F1 to F4, and the keypad in application mode.
+bool KeyDecoder::DecodeSingleShift(KeyPress& key) {
+  int next = Next(SequenceTimeoutMs);
+  if (next == NoByte) return AltKey('O', key);
+  int modifier = 1;
+  while (next >= '0' && next <= '9') {
+    modifier = next - '0';
+    next = Next(SequenceTimeoutMs);
+  }
+  if (next == NoByte) return false;
+  ExtendedKey extended;
+  if (LetterKey(static_cast<uint8_t>(next), extended)) {
+    key = Extended(extended, modifier);
+    return true;
+  }
+  if (next == 'M') {
+    key = Enter;
+    return true;
+  }
+  // The keypad's digits and signs send SS3 p to y, and j k m n o X.
+  if (next >= 'p' && next <= 'y') {
+    uint8_t digit = static_cast<uint8_t>('0' + (next - 'p'));
+    key = {digit, ScanCodeOf(digit)};
+    return true;
+  }
+  uint8_t character = 0;
+  switch (next) {
+    case 'j':
+      character = '*';
+      break;
+    case 'k':
+      character = '+';
+      break;
+    case 'm':
+      character = '-';
+      break;
+    case 'n':
+      character = '.';
+      break;
+    case 'o':
+      character = '/';
+      break;
+    case 'X':
+      character = '=';
+      break;
+    default:
+      return false;
+  }
+  key = {character, ScanCodeOf(character)};
+  return true;
+}
+
+// A typed character beyond ASCII: its code page 437 byte, scan code 0, as a
+// PC keyboard gives a character entered with Alt and the keypad.
+bool KeyDecoder::DecodeHighByte(uint8_t first, KeyPress& key) {
+  char32_t glyph = first;
+  if (utf8_) {
+    int continuations;
+    char32_t least;
+    if (first >= 0xC2 && first <= 0xDF) {
+      continuations = 1;
+      glyph = first & 0x1F;
+      least = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      continuations = 2;
+      glyph = first & 0x0F;
+      least = 0x800;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      continuations = 3;
+      glyph = first & 0x07;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    for (int i = 0; i < continuations; ++i) {
+      int next = Next(SequenceTimeoutMs);
+      if (!IsContinuationByte(next)) {
+        if (next != NoByte && (next < 0x80 || next >= 0xC0)) pending_ = next;
+        return false;
+      }
+      glyph = (glyph << 6) | (static_cast<char32_t>(next) & 0x3F);
+    }
+    if (glyph < least || (glyph >= 0xD800 && glyph <= 0xDFFF) || glyph > 0x10FFFF) return false;
+  }
+  uint8_t character;
+  // Bytes below 80h are typed as themselves; a glyph of a control code
+  // (☺ is 01h) must not arrive as Ctrl with a letter.
+  if (!CodePageByteOf(glyph, character) || character < 0x80) return false;
+  key = {character, 0};
+  return true;
+}
+
+}  // namespace host::terminal

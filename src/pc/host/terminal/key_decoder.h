@@ -1,0 +1,53 @@
+// Turns the bytes a terminal sends for a keystroke into the (character code,
+// scan code) pair a PC keyboard BIOS gives for that key. Reads from an
+// abstract byte source, so that tests can feed it bytes.
+#pragma once
+
+#include "pc/host/virtual_pc.h"
+
+namespace host::terminal {
+
+inline constexpr int NoByte = -1;
+
+// How long the rest of a key's escape sequence may lag behind the Escape
+// that begins it: far longer than a terminal or tmux takes to send one,
+// short enough that the Escape key itself feels immediate.
+inline constexpr int SequenceTimeoutMs = 50;
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next byte from the terminal, or NoByte when none came within
+  // `timeoutMs` (-1: wait as long as it takes) or the input has ended.
+  virtual int ReadByte(int timeoutMs) = 0;
+};
+
+class KeyDecoder {
+ public:
+  // `utf8`: the terminal sends UTF-8; else it sends Latin-1 for bytes of
+  // 80h and above.
+  explicit KeyDecoder(ByteSource& source, bool utf8 = true) : source_(source), utf8_(utf8) {}
+
+  // Reads the bytes of one keystroke, waiting for the first as long as it
+  // takes. True with `key` set when they make a key of a PC keyboard; false
+  // when they make none (a sequence no key sends, a character that code
+  // page 437 lacks) or the input ended.
+  bool ReadKey(KeyPress& key);
+
+  // A byte was read that begins the next keystroke (the second of two
+  // quick Escapes, say); the next ReadKey starts with it.
+  bool HasPendingByte() const { return pending_ != NoByte; }
+
+ private:
+  int Next(int timeoutMs);
+  bool DecodeEscape(KeyPress& key);
+  bool DecodeControlSequence(KeyPress& key);
+  bool DecodeSingleShift(KeyPress& key);
+  bool DecodeHighByte(uint8_t first, KeyPress& key);
+
+  ByteSource& source_;
+  bool utf8_;
+  int pending_ = NoByte;
+};
+
+}  // namespace host::terminal

@@ -1,0 +1,390 @@
+#include "pc/host/terminal/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "pc/host/terminal/code_page.h"
+#include "pc/host/terminal/key_decoder.h"
+#include "pc/host/terminal/screen_style.h"
+#include "pc/host/terminal/terminal_input.h"
+#include "pc/host/terminal/terminal_type.h"
+#include "pc/pc.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr int PageRows = 25;
+constexpr int MaxPageColumns = 132;
+constexpr char TooSmallNotice[] = " kdxcfg needs an 80x25 terminal ";
+
+// Set by the signal handlers, acted on by the key loop: curses is never
+// called from a handler. The wake pipe ends the key loop's wait.
+volatile sig_atomic_t endingSignal = 0;
+volatile sig_atomic_t redrawWanted = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+
+// The first four end the program; the last two (a resize, a return from
+// being stopped) ask for a full repaint.
+constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT};
+constexpr int HandledCount = sizeof(HandledSignals) / sizeof(HandledSignals[0]);
+
+// PC colour numbers 0-7 as curses colours.
+constexpr short CursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct TerminalState {
+  bool open = false;
+  bool utf8 = false;
+  bool colours = false;
+  bool brightColours = false;  // colours 8-15 exist; else bright is bold
+  // Colour pairs as they are first needed, by curses foreground (0-15) and
+  // background (0-7); 0: not made yet.
+  short pairs[16][8] = {};
+  short nextPair = 1;
+  int cursorVisibility = -1;
+  bool wasTooSmall = false;
+  struct sigaction previousActions[HandledCount] = {};
+  std::terminate_handler previousTerminate = nullptr;
+};
+
+TerminalState& State() {
+  static TerminalState state;
+  return state;
+}
+
+void OnSignal(int signalNumber) {
+  int savedErrno = errno;
+  if (signalNumber == SIGWINCH || signalNumber == SIGCONT) {
+    redrawWanted = 1;
+  } else {
+    endingSignal = signalNumber;
+  }
+  char byte = 0;
+  if (wakeWrite >= 0) (void)!write(wakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void OnTerminate() {
+  std::terminate_handler previous = State().previousTerminate;
+  CloseTerminal();
+  if (previous != nullptr) previous();
+  std::abort();
+}
+
+bool LocaleIsUtf8() {
+  static bool checked = false;
+  static bool utf8 = false;
+  if (!checked) {
+    setlocale(LC_CTYPE, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    checked = true;
+  }
+  return utf8;
+}
+
+void AppendUtf8(std::string& text, char32_t glyph) {
+  if (glyph < 0x80) {
+    text += static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    text += static_cast<char>(0xC0 | (glyph >> 6));
+    text += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (glyph >> 12));
+    text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+short PairOf(short foreground, short background) {
+  TerminalState& state = State();
+  short& pair = state.pairs[foreground][background];
+  if (pair == 0) {
+    if (state.nextPair >= COLOR_PAIRS) {
+      // Out of pairs (a terminal of 8 colours and 64 pairs, with every one
+      // of them on the screen): fall back to light grey on black.
+      short fallback = state.pairs[COLOR_WHITE][COLOR_BLACK];
+      return fallback;
+    }
+    pair = state.nextPair++;
+    init_pair(pair, foreground, background);
+  }
+  return pair;
+}
+
+struct Look {
+  attr_t attributes;
+  short pair;
+  bool blank;  // show a blank in place of the character
+};
+
+Look LookOf(const CellStyle& style) {
+  TerminalState& state = State();
+  Look look{A_NORMAL, 0, style.hidden};
+  if (style.underline) look.attributes |= A_UNDERLINE;
+  if (style.blink) look.attributes |= A_BLINK;
+  bool bright = style.foreground >= 8;
+  if (state.colours) {
+    short foreground = CursesColours[style.foreground & 7];
+    if (bright && state.brightColours) {
+      foreground = static_cast<short>(foreground + 8);
+    } else if (bright) {
+      look.attributes |= A_BOLD;
+    }
+    look.pair = PairOf(foreground, CursesColours[style.background]);
+  } else {
+    if (style.background != 0) look.attributes |= A_REVERSE;
+    if (bright) look.attributes |= A_BOLD;
+    // Without colours, same-coloured characters would show: hide them.
+    if ((style.foreground & 7) == style.background) look.blank = true;
+  }
+  return look;
+}
+
+void DrawCell(int row, int column, Cell cell, bool monochrome) {
+  Look look = LookOf(StyleOf(cell.attribute, monochrome));
+  uint8_t character = look.blank ? ' ' : cell.character;
+  if (State().utf8) {
+    wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(character)), 0};
+    cchar_t wide;
+    setcchar(&wide, text, look.attributes, look.pair, nullptr);
+    mvadd_wch(row, column, &wide);
+  } else {
+    StandIn standIn = StandInOf(character);
+    chtype narrow = standIn.acsLetter != 0 ? NCURSES_ACS(standIn.acsLetter)
+                                           : static_cast<unsigned char>(standIn.ascii);
+    mvaddch(row, column, narrow | look.attributes | COLOR_PAIR(look.pair));
+  }
+}
+
+void SetCursorVisibility(int visibility) {
+  TerminalState& state = State();
+  if (state.cursorVisibility == visibility) return;
+  curs_set(visibility);
+  state.cursorVisibility = visibility;
+}
+
+// Shows the active page of display memory and places the cursor as the
+// BIOS data area has it; curses sends only what changed.
+void DrawScreen() {
+  int pageColumns = ReadFarWord(0x0040, 0x004A);
+  if (pageColumns < 1) pageColumns = 1;
+  if (pageColumns > MaxPageColumns) pageColumns = MaxPageColumns;
+  bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
+  int rows = PageRows < LINES ? PageRows : LINES;
+  int columns = pageColumns < COLS ? pageColumns : COLS;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      DrawCell(row, column, ScreenCell(row + 1, column + 1), monochrome);
+    }
+  }
+
+  bool tooSmall = LINES < PageRows || COLS < pageColumns;
+  TerminalState& state = State();
+  if (tooSmall) {
+    attrset(A_REVERSE);
+    mvaddnstr(LINES - 1, 0, TooSmallNotice, COLS);
+    attrset(A_NORMAL);
+  } else if (state.wasTooSmall) {
+    // Grown back: repaint the lot, the notice's row included.
+    clearok(curscr, TRUE);
+  }
+  state.wasTooSmall = tooSmall;
+
+  Cursor cursor = BiosCursor();
+  CursorLook cursorLook = CursorLookOf(cursor.startLine, cursor.endLine);
+  bool onScreen =
+      cursor.row < rows && cursor.column < columns && !(tooSmall && cursor.row == LINES - 1);
+  if (cursorLook == CursorLook::Hidden || !onScreen) {
+    SetCursorVisibility(0);
+  } else {
+    move(cursor.row, cursor.column);
+    SetCursorVisibility(cursorLook == CursorLook::Block ? 2 : 1);
+  }
+  refresh();
+}
+
+// Takes the terminal's new size; the next DrawScreen repaints every cell.
+void FollowResize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  clear();
+}
+
+[[noreturn]] void EndBySignal(int signalNumber) {
+  CloseTerminal();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
+}
+
+class TerminalKeySource : public KeySource {
+ public:
+  explicit TerminalKeySource(bool utf8) : input_(STDIN_FILENO), decoder_(input_, utf8) {}
+
+  KeyPress WaitForKey() override {
+    for (;;) {
+      if (endingSignal != 0) EndBySignal(endingSignal);
+      // A terminal that has gone away hangs up on its program.
+      if (input_.Ended()) EndBySignal(SIGHUP);
+      if (redrawWanted != 0) {
+        redrawWanted = 0;
+        FollowResize();
+      }
+      DrawScreen();
+      if (!decoder_.HasPendingByte() && !WaitForInput()) continue;
+      KeyPress key;
+      if (decoder_.ReadKey(key)) return key;
+    }
+  }
+
+ private:
+  // Waits for a byte from the terminal; false when a signal came first.
+  bool WaitForInput() {
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int ready = poll(waits, 2, -1);
+    if (ready < 0) return false;
+    if (waits[1].revents != 0) {
+      char drain[64];
+      while (read(wakeRead, drain, sizeof drain) > 0) {
+      }
+      return false;
+    }
+    return true;
+  }
+
+  FileBytes input_;
+  KeyDecoder decoder_;
+};
+
+TerminalKeySource* keySource = nullptr;
+
+bool OpenWakePipe() {
+  if (wakeRead >= 0) return true;
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
+  wakeRead = ends[0];
+  wakeWrite = ends[1];
+  return true;
+}
+
+}  // namespace
+
+bool OpenTerminal(std::string& error) {
+  TerminalState& state = State();
+  if (state.open) return true;
+  if (!isatty(STDIN_FILENO)) {
+    error = "standard input is not a terminal";
+    return false;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (!CheckTerminalType(term, error)) return false;
+  if (!OpenWakePipe()) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  state.utf8 = LocaleIsUtf8();
+  if (newterm(term, stdout, stdin) == nullptr) {
+    error = std::string("curses cannot start on TERM=") + term;
+    return false;
+  }
+  state.open = true;
+  raw();  // every key to the program: Ctrl+C, Ctrl+S and Ctrl+Z are keys
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);    // all eight bits of typed UTF-8
+  keypad(stdscr, TRUE);  // application keypad mode: the key sequences terminfo lists
+  if (has_colors() && start_color() == OK && COLORS >= 8) {
+    state.colours = true;
+    state.brightColours = COLORS >= 16;
+  }
+  clear();
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < HandledCount; ++i) {
+    sigaction(HandledSignals[i], &action, &state.previousActions[i]);
+  }
+  state.previousTerminate = std::set_terminate(OnTerminate);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(CloseTerminal);
+    atExitRegistered = true;
+  }
+  if (keySource == nullptr) keySource = new TerminalKeySource(state.utf8);
+  return true;
+}
+
+void CloseTerminal() {
+  TerminalState& state = State();
+  if (!state.open) return;
+  state.open = false;
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+  for (int i = 0; i < HandledCount; ++i) {
+    sigaction(HandledSignals[i], &state.previousActions[i], nullptr);
+  }
+  std::set_terminate(state.previousTerminate);
+}
+
+KeySource& TerminalKeys() {
+  if (keySource == nullptr) {
+    std::fputs("kdxcfg: the terminal's keys were asked for before the terminal was opened\n",
+               stderr);
+    std::abort();
+  }
+  return *keySource;
+}
+
+void EndOnTerminal(int exitCode, const std::string& errorMessage) {
+  CloseTerminal();
+  if (!errorMessage.empty()) {
+    std::string line = ShowableText(errorMessage) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  std::exit(exitCode);
+}
+
+std::string ShowableText(const std::string& text) {
+  std::string shown;
+  bool utf8 = LocaleIsUtf8();
+  for (char byte : text) {
+    uint8_t character = static_cast<uint8_t>(byte);
+    if (utf8) {
+      AppendUtf8(shown, GlyphOf(character));
+    } else {
+      shown += StandInOf(character).ascii;
+    }
+  }
+  return shown;
+}
+
+}  // namespace host::terminal
