@@ -80,6 +80,8 @@ class FieldEditorTest : public VirtualMachineTest {
     videoState = {};
     fieldEditorState = {};
     SetBiosCursorShape(6, 7);
+    watcher_.cursors.clear();
+    watcher_.onKey = nullptr;
     host::SetKeySource(&watcher_);
   }
 
@@ -382,7 +384,9 @@ TEST_F(FieldEditorTest, CursorShapesFollowTheAdapter) {
     Press({keys::Insert, keys::Insert, keys::Enter});
     Edit({.text = "ab"});
 
-    bool mono = adapter == host::Adapter::MDA || adapter == host::Adapter::Hercules;
+    // An EGA in a mono mode with switch settings 6 is taken for an MDA.
+    bool mono = adapter == host::Adapter::MDA || adapter == host::Adapter::Hercules ||
+                adapter == host::Adapter::EGAMonoSwitches6;
     ASSERT_EQ(watcher_.cursors.size(), 3u);
     struct {
       uint8_t start, end;
