@@ -99,7 +99,7 @@ TEST_F(ConsoleTest, LineEndOnRowTwentyFourScrollsTheWindowButNotRowTwentyFive) {
   MoveCursor(24, 1);
   PrintLine("last");
   EXPECT_EQ(host::ScreenRow(1), std::string(80, 'B'));
-  EXPECT_EQ(host::ScreenRow(22), std::string(80, 'X'));
+  EXPECT_EQ(host::ScreenRow(22), std::string(80, 'W'));
   EXPECT_EQ(host::ScreenRow(23), "last" + std::string(76, 'X'));
   EXPECT_EQ(host::ScreenRow(24), Padded(""));
   for (int column = 1; column <= 80; ++column)

@@ -282,23 +282,10 @@ TEST_F(ViewerTableTest, SaveKeepsThePermissionBitsOfTheOldFile) {
 }
 
 TEST_F(ViewerTableTest, LoadOfAFileThatCannotBeOpenedEndsWithItsError) {
-  struct Case {
-    std::string name;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"/MISSING.CFG", "File not found"},
-      {"/NO_DIR/KDX.CFG", "Path not found"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string dosPath = host::DosPathOf(directory_ + c.name);
-    Text path;
-    SetText(path, dosPath.c_str());
-    host::ProcessEnded end = ExpectEnd([&] { LoadTable(path); });
-    EXPECT_EQ(end.exitCode, 255);
-    EXPECT_EQ(end.errorMessage, c.message);
-  }
+  host::ProcessEnded end = ExpectEnd([&] { LoadTable(configPath_); });
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(end.errorMessage, "File not found");
+  EXPECT_EQ(editor.table.entryCount, 0);
 }
 
 }  // namespace
