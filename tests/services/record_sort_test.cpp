@@ -84,17 +84,12 @@ std::vector<OrderCase> OrderCases() {
   const double one = 1.0;
   const double minusOne = -1.0;
   return {
-      {"text folds only a to z; 91 to 96 lie after the letters; 142 after ASCII",
+      {"text folds only a to z; 91 to 96 lie after the letters; 142 (octal 216) after ASCII",
        5,
        {TextOf("     "), TextOf("0zzzz"), TextOf("aaaaa"), TextOf("Bbbbb"), TextOf("zebra"),
         TextOf("[abcd"), TextOf("\\abcd"), TextOf("]abcd"), TextOf("^abcd"), TextOf("_abcd"),
-        TextOf("`abcd"), TextOf("{abcd"), TextOf("~abcd"),
-        TextOf("\x7F"
-               "abcd"),
-        TextOf("\x8E"
-               "abcd"),
-        TextOf("\xFF"
-               "abcd")}},
+        TextOf("`abcd"), TextOf("{abcd"), TextOf("~abcd"), TextOf("\177abcd"), TextOf("\216abcd"),
+        TextOf("\377abcd")}},
       {"text decides at the first differing byte",
        3,
        {TextOf("AB "), TextOf("ABa"), TextOf("AbB"), TextOf("b  ")}},

@@ -1,0 +1,21 @@
+// The work area in which a path service collects a path: 80 characters,
+// the longest path the services handle. A path that does not fit is not
+// cut (a cut path names some other file): the service gives the empty
+// string, its answer for a path it cannot tell.
+#pragma once
+
+#include <stdint.h>
+
+inline constexpr uint16_t MaxPathLength = 80;
+
+struct PathBuffer {
+  uint16_t length;
+  uint8_t chars[MaxPathLength];
+};
+
+// Adds `character` to `buffer`; false when the buffer is already full.
+inline bool AppendPathChar(PathBuffer& buffer, uint8_t character) {
+  if (buffer.length >= MaxPathLength) return false;
+  buffer.chars[buffer.length++] = character;
+  return true;
+}
