@@ -1,0 +1,343 @@
+// PickList on the virtual PC: the window and the highlight as the user sees
+// them each time the list waits for a key, what each key draws, and the
+// codes that come back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+#include "toolkit/toolkit.h"
+#include "virtual_machine.h"
+
+namespace {
+
+using host::KeyPress;
+namespace keys = host::keys;
+
+constexpr int16_t ListRow = 5;
+constexpr int16_t ListColumn = 8;
+constexpr uint8_t NormalAttr = 0x07;
+constexpr uint8_t HighlightAttr = 0x70;
+constexpr uint8_t PatternAttr = 0x02;
+constexpr int ItemLength = 12;
+
+// What the list window shows at one key wait.
+struct Window {
+  int firstShown = 0;  // item on the window's first row; 0 = none shown
+  int current = 0;     // highlighted item
+  int rowsUsed = 0;
+  bool operator==(const Window&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Window& w) {
+  return out << "items " << w.firstShown << "-" << w.firstShown + w.rowsUsed - 1 << ", selected "
+             << w.current;
+}
+
+// Hands out the scripted keys; before each one it notes the window on the
+// screen and how many display bytes were written since the last key.
+class ListWatcher : public host::KeySource {
+ public:
+  explicit ListWatcher(host::KeySource& script) : script_(script) {}
+
+  KeyPress WaitForKey() override {
+    if (logging_) writesPerKey.push_back(CountWrites(host::StopEventLog()));
+    windows.push_back(ReadWindow());
+    host::StartEventLog();
+    logging_ = true;
+    return script_.WaitForKey();
+  }
+
+  void Finish() {
+    if (logging_) writesPerKey.push_back(CountWrites(host::StopEventLog()));
+    logging_ = false;
+  }
+
+  int windowRows = 10;
+  std::vector<Window> windows;
+  std::vector<int> writesPerKey;  // [k]: drawn after key k
+
+ private:
+  static int CountWrites(const std::vector<host::Event>& events) {
+    int writes = 0;
+    for (const host::Event& e : events)
+      writes += e.kind == host::EventKind::DisplayWrite;
+    return writes;
+  }
+
+  // Rows of the window hold "item NN" in the normal or highlight attribute;
+  // the first row that does not ends the used part.
+  Window ReadWindow() const {
+    Window window;
+    for (int j = 0; j < windowRows; ++j) {
+      std::string text = host::ScreenRow(ListRow + j).substr(ListColumn - 1, ItemLength);
+      int item = 0;
+      if (std::sscanf(text.c_str(), "item %d", &item) != 1) break;
+      if (j == 0) window.firstShown = item;
+      EXPECT_EQ(item, window.firstShown + j) << "row " << j;
+      uint8_t attribute = host::ScreenCell(ListRow + j, ListColumn).attribute;
+      for (int k = 1; k < ItemLength; ++k)
+        EXPECT_EQ(host::ScreenCell(ListRow + j, ListColumn + k).attribute, attribute);
+      if (attribute == HighlightAttr) {
+        EXPECT_EQ(window.current, 0) << "a second highlight on row " << j;
+        window.current = item;
+      } else {
+        EXPECT_EQ(attribute, NormalAttr);
+      }
+      ++window.rowsUsed;
+    }
+    return window;
+  }
+
+  host::KeySource& script_;
+  bool logging_ = false;
+};
+
+struct ListResult {
+  int16_t key;
+  int16_t choice;
+};
+
+class PickListTest : public VirtualMachineTest {
+ protected:
+  void SetUp() override {
+    StartMachine(host::Adapter::VGAColour);
+    videoState = {};
+    host::SetKeySource(&watcher_);
+    FillPattern();
+  }
+
+  static void FillPattern() {
+    for (uint16_t cell = 0; cell < 2000; ++cell) {
+      WriteFarByte(0xB800, 2 * cell, '.');
+      WriteFarByte(0xB800, 2 * cell + 1, PatternAttr);
+    }
+  }
+
+  void MakeItems(int count) {
+    texts_.clear();
+    for (int i = 1; i <= count; ++i) {
+      char text[32];
+      std::snprintf(text, sizeof text, "item %02d    |", i);
+      texts_.push_back(text);
+    }
+  }
+
+  ListResult Run(int16_t count, int16_t rows, int16_t choice) {
+    std::vector<TextView> items;
+    for (const std::string& text : texts_)
+      items.push_back(TextView{reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<uint16_t>(text.size())});
+    int16_t countKey = count;
+    watcher_.windowRows = rows;
+    PickList(items.data(), rows, countKey, choice, NormalAttr, HighlightAttr, ListRow, ListColumn);
+    watcher_.Finish();
+    return ListResult{countKey, choice};
+  }
+
+  std::vector<std::string> texts_;
+  ListWatcher watcher_{keys_};
+};
+
+// ------------------------------------------------------------ movement
+
+struct Walk {
+  const char* name;
+  int16_t count, rows, choice;
+  std::vector<KeyPress> keys;
+  std::vector<Window> windows;  // [0]: first drawn; [k]: after key k
+};
+
+const std::vector<Walk>& Walks() {
+  static const std::vector<Walk> walks = {
+      {"PagesThroughTwentyFive",
+       25,
+       10,
+       0,
+       {keys::PgDn, keys::PgDn, keys::PgDn, keys::End, keys::PgUp, keys::PgUp, keys::PgUp},
+       {{1, 1, 10},
+        {11, 11, 10},
+        {16, 16, 10},
+        {16, 16, 10},
+        {16, 25, 10},
+        {6, 15, 10},
+        {1, 10, 10},
+        {1, 10, 10}}},
+      {"StartAtFifteen", 25, 10, 15, {}, {{15, 15, 10}}},
+      {"StartAtTwentyEndsAtTheLastItem", 25, 10, 20, {}, {{16, 20, 10}}},
+      {"ChoicePastTheEndSelectsTheLast", 25, 10, 40, {}, {{16, 25, 10}}},
+      {"ChoiceBelowOneSelectsTheFirst", 25, 10, -3, {}, {{1, 1, 10}}},
+      {"DownAndUpScrollOneItemAtTheEdges",
+       12,
+       4,
+       3,
+       {keys::Down, keys::Down, keys::Down, keys::Down, keys::Up, keys::Up, keys::Up, keys::Up,
+        keys::Up},
+       {{3, 3, 4},
+        {3, 4, 4},
+        {3, 5, 4},
+        {3, 6, 4},
+        {4, 7, 4},
+        {4, 6, 4},
+        {4, 5, 4},
+        {4, 4, 4},
+        {3, 3, 4},
+        {2, 2, 4}}},
+      {"HomeAndEndMoveTheWindowToTheEnds",
+       25,
+       10,
+       12,
+       {keys::End, keys::Home, keys::Home},
+       {{12, 12, 10}, {16, 25, 10}, {1, 1, 10}, {1, 1, 10}}},
+      {"ShortListKeepsItsWindow",
+       3,
+       10,
+       0,
+       {keys::Down, keys::Down, keys::Down, keys::PgDn, keys::End, keys::PgUp, keys::Home},
+       {{1, 1, 3}, {1, 2, 3}, {1, 3, 3}, {1, 3, 3}, {1, 3, 3}, {1, 3, 3}, {1, 3, 3}, {1, 1, 3}}},
+  };
+  return walks;
+}
+
+TEST_F(PickListTest, MovementKeysMoveTheWindowAndTheSelection) {
+  for (const Walk& walk : Walks()) {
+    SCOPED_TRACE(walk.name);
+    SetUp();
+    watcher_.windows.clear();
+    watcher_.writesPerKey.clear();
+    MakeItems(walk.count);
+    for (KeyPress key : walk.keys)
+      Press(key);
+    Press(keys::Escape);
+    ListResult result = Run(walk.count, walk.rows, walk.choice);
+    EXPECT_EQ(result.key, 27);
+    EXPECT_EQ(result.choice, walk.windows.back().current);
+    EXPECT_EQ(watcher_.windows, walk.windows);
+  }
+}
+
+// The window rows below a short list, and the rest of each row, keep what
+// they had; Up on the first item and Down on the last draw nothing, every
+// other movement key draws the whole window again.
+TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
+  MakeItems(3);
+  Press({keys::Up, keys::Down, keys::Down, keys::Down, keys::PgDn, keys::Up, keys::Escape});
+  ListResult result = Run(3, 10, 0);
+  EXPECT_EQ(result.key, 27);
+  EXPECT_EQ(result.choice, 2);
+
+  const int windowBytes = 3 * ItemLength * 2;
+  EXPECT_EQ(watcher_.writesPerKey,
+            (std::vector<int>{0, windowBytes, windowBytes, 0, windowBytes, windowBytes, 0}));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      bool item = row >= ListRow && row < ListRow + 3 && column >= ListColumn &&
+                  column < ListColumn + ItemLength;
+      if (item) continue;
+      host::Cell cell = host::ScreenCell(row, column);
+      ASSERT_EQ(cell.character, '.') << row << "," << column;
+      ASSERT_EQ(cell.attribute, PatternAttr) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(PickListTest, ItemsAreShownWithTheirOwnLength) {
+  texts_ = {"long item", "ab", "long item"};
+  Press({keys::Down, keys::Escape});
+  Run(3, 3, 0);
+  EXPECT_EQ(host::ScreenRow(ListRow + 1).substr(ListColumn - 2, 5), ".ab..");
+  EXPECT_EQ(host::ScreenCell(ListRow + 1, ListColumn + 1).attribute, HighlightAttr);
+  EXPECT_EQ(host::ScreenCell(ListRow + 1, ListColumn + 2).attribute, PatternAttr);
+}
+
+// An item running past the last column stops there instead of spilling
+// onto the next row.
+TEST_F(PickListTest, AnItemTooLongForItsRowIsCutAtTheRowEnd) {
+  texts_ = {"0123456789", "abcdefghij"};
+  std::vector<TextView> items;
+  for (const std::string& text : texts_)
+    items.push_back(TextView{reinterpret_cast<const uint8_t*>(text.data()), 10});
+  int16_t countKey = 2;
+  int16_t choice = 0;
+  Press(keys::Escape);
+  PickList(items.data(), 2, countKey, choice, NormalAttr, HighlightAttr, 3, 75);
+  EXPECT_EQ(host::ScreenRow(3).substr(74), "012345");
+  EXPECT_EQ(host::ScreenRow(4).substr(74), "abcdef");
+  EXPECT_EQ(host::ScreenRow(4).substr(0, 4), "....");
+  EXPECT_EQ(host::ScreenRow(5).substr(0, 4), "....");
+}
+
+TEST_F(PickListTest, DrawsIntoTheActivePage) {
+  host::SetActivePage(2);
+  MakeItems(4);
+  Press(keys::Enter);
+  ListResult result = Run(4, 10, 3);
+  EXPECT_EQ(result.key, 13);
+  EXPECT_EQ(result.choice, 3);
+  EXPECT_EQ(watcher_.windows.at(0), (Window{1, 3, 4}));
+  EXPECT_EQ(host::ScreenRow(ListRow, 0).substr(ListColumn - 1, 4), "....");
+}
+
+// ------------------------------------------------------------ returned keys
+
+TEST_F(PickListTest, EveryOtherKeyReturnsItsCodeWithTheSelection) {
+  struct Case {
+    const char* name;
+    KeyPress key;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {"Enter", keys::Enter, 13},
+      {"Escape", keys::Escape, 27},
+      {"Tab", keys::Tab, 9},
+      {"Backspace", keys::Backspace, 8},
+      {"LowerA", {'a', 0x1E}, 97},
+      {"UpperA", {'A', 0x1E}, 65},
+      {"CtrlA", keys::CtrlA, 1},
+      {"HighCharacter", {0xE1, 0x00}, 225},
+      {"CharacterFF", {0xFF, 0x00}, 255},
+      {"Insert", keys::Insert, -82},
+      {"Delete", keys::Delete, -83},
+      {"F1", keys::F1, -59},
+      {"F3", keys::F3, -61},
+      {"Left", keys::Left, -75},
+      {"Right", keys::Right, -77},
+      {"ShiftTab", keys::ShiftTab, -15},
+      {"AltX", keys::AltX, -45},
+      {"CtrlHome", keys::CtrlHome, -119},
+      {"CtrlBreak", keys::CtrlBreak, 0},
+      // A character code wins over a movement key's scan code.
+      {"CharacterOnTheDownKey", {'2', 0x50}, '2'},
+  };
+  MakeItems(25);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press({keys::Down, c.key});
+    ListResult result = Run(25, 10, 4);
+    EXPECT_EQ(result.key, c.code);
+    EXPECT_EQ(result.choice, 5);
+  }
+}
+
+// With nothing to show, one key is read and handed back whatever it is.
+TEST_F(PickListTest, AnEmptyListDrawsNothingAndReturnsOneKey) {
+  host::SetKeySource(&keys_);  // the watcher would restart the event log
+  for (KeyPress key : {keys::Insert, keys::Escape, keys::Down}) {
+    Press(key);
+    host::StartEventLog();
+    int16_t countKey = 0;
+    int16_t choice = 0;
+    PickList(nullptr, 0, countKey, choice, NormalAttr, HighlightAttr, ListRow, ListColumn);
+    std::vector<host::Event> events = host::StopEventLog();
+    EXPECT_EQ(countKey, key.character != 0 ? key.character : -key.scan);
+    EXPECT_EQ(choice, 0);
+    for (const host::Event& e : events)
+      EXPECT_NE(e.kind, host::EventKind::DisplayWrite);
+  }
+  EXPECT_EQ(KeysLeft(), 0u);
+}
+
+}  // namespace
