@@ -256,6 +256,7 @@ HexDigit:
 ;   .head   that bit over HeadReads back-to-back reads, as 0s and 1s
 ;   .differ of the next 32768 reads, how many show the bit unlike the first
 ;   .trans  of those reads, how many show it unlike the read before
+;   .until  which of them (1 to 32768) first shows it unlike the first; 0: none
 HeadReads equ   16
 
 ProbePort:
@@ -273,6 +274,7 @@ ProbePort:
         mov     ah, [mask]
         xor     si, si                  ; differ
         xor     bp, bp                  ; transitions
+        mov     word [firstDiffer], 0
         mov     cx, 32768
 .read:  in      al, dx
         mov     [lastRead], al
@@ -280,6 +282,9 @@ ProbePort:
         test    al, ah
         jz      .same
         inc     si
+        cmp     si, 1
+        jne     .same
+        mov     [firstDiffer], cx       ; counts down from 32768
 .same:  mov     al, [lastRead]
         xor     al, bh
         test    al, ah
@@ -325,6 +330,17 @@ ProbePort:
         call    PutString
         mov     ax, [transitions]
         call    PutDecimal
+        call    PutNewline
+
+        call    PutLabel
+        mov     si, textUntil
+        call    PutString
+        mov     ax, [firstDiffer]
+        or      ax, ax
+        jz      .never
+        neg     ax
+        add     ax, 32769
+.never: call    PutDecimal
         call    PutNewline
         ret
 
@@ -520,6 +536,7 @@ textFirst:  db  'first=', 0
 textHead:   db  'head=', 0
 textDiffer: db  'differ=', 0
 textTrans:  db  'trans=', 0
+textUntil:  db  'until=', 0
 textCarry:  db  'carry=', 0
 textAX:     db  'ax=', 0
 textDir:    db  'dir=', 0
@@ -535,6 +552,7 @@ mask:       db  0
 lastRead:   db  0
 differ:     dw  0
 transitions: dw 0
+firstDiffer: dw 0
 drive:      db  0
 charOut:    db  0
 head:       times HeadReads db 0

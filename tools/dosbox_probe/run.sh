@@ -146,7 +146,7 @@ files=()
 for c in "${columns[@]}"; do files+=("$out/$c.txt"); done
 
 echo "DOSBox: $(dosbox -version 2>/dev/null | grep -m1 -o 'version [^,]*'), cycles=fixed 3000, core=normal"
-echo "Values in hex except .differ and .trans (decimal counts of 32768 reads)."
+echo "Values in hex except .differ, .trans and .until (decimal, over 32768 reads)."
 [ ${#unknown[@]} -eq 0 ] || echo "Machine types this DOSBox does not know (left out): ${unknown[*]}"
 echo
 echo "== BIOS data area, INT 10h, status ports (mode as left by the BIOS; _07: after INT 10h AX=0007h)"
