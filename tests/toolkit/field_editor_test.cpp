@@ -503,6 +503,28 @@ TEST_F(FieldEditorTest, RestoreOnResumeUsesTheFieldAttributeOfTheSetUp) {
   EXPECT_EQ(attributes[1], EditAttr);
 }
 
+// A resume given a string shorter than the field restores blanks past its
+// end and hands back only its own characters.
+TEST_F(FieldEditorTest, ResumeWithAShorterTextKeepsWithinIt) {
+  Press(keys::CtrlA);
+  FieldResult first = Edit({.text = "abcd"});
+
+  Text shorter;
+  SetText(shorter, "xy##");
+  shorter.length = 2;
+  int16_t usedLength = 0;
+  int16_t keyCode = first.keyCode;
+  const int16_t zero = 0, done = DoneAttr, edit = EditAttr, row = FieldRow, column = FieldColumn;
+  Press({keys::AltR, keys::Enter});
+  EditField(shorter, usedLength, keyCode, zero, zero, done, edit, row, column);
+
+  EXPECT_EQ(ScreenText(FieldRow, FieldColumn, 4), "xy  ");
+  EXPECT_EQ(shorter.length, 2);
+  EXPECT_EQ(std::string(shorter.chars, shorter.chars + 4), "xy##");
+  EXPECT_EQ(usedLength, 2);
+  EXPECT_EQ(keyCode, 13);
+}
+
 // ------------------------------------------------------------ the CGA
 
 // Every display access of the editor waits for a retrace with interrupts
