@@ -32,7 +32,8 @@ constexpr uint8_t ScanDelete = 83;
 constexpr uint8_t CharBackspace = 8;
 
 // Cursor shapes as start line (high byte) and end line (low byte). The
-// monochrome adapters have 14 scan lines per row, the others 8.
+// monochrome adapters draw 14 scan lines per character row; the others take
+// the 8-line shapes of the CGA, which EGA and VGA BIOSes scale to their cells.
 constexpr uint16_t MonoOverwriteShape = 0x0C0D;
 constexpr uint16_t MonoInsertShape = 0x060D;
 constexpr uint16_t ColourOverwriteShape = 0x0607;
