@@ -10,4 +10,7 @@ if [ ! -e build/.kdx-seeded ]; then
   [ -e build/KDX.CFG ] || cp tools/KDX.CFG.sample build/KDX.CFG
   touch build/.kdx-seeded
 fi
-exec build/kdxcfg
+# Started from its own directory, so that KDX.CFG is found there even where
+# the program's full path is too long for a DOS path.
+cd build
+exec ./kdxcfg
