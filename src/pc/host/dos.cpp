@@ -273,12 +273,7 @@ void FindFirst(Registers& registers) {
   }
   struct stat info;
   if (::stat(hostPath.c_str(), &info) != 0) {
-    size_t slash = hostPath.find_last_of('/');
-    std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
-    struct stat parentInfo;
-    bool parentIsDirectory =
-        ::stat(parent.c_str(), &parentInfo) == 0 && S_ISDIR(parentInfo.st_mode);
-    SetError(registers, errno == ENOENT && parentIsDirectory ? DosFileNotFound : DosPathNotFound);
+    SetError(registers, errno == ENOENT ? machine::MissingPathError(hostPath) : DosPathNotFound);
     return;
   }
   uint8_t attribute = AttributeOf(info);
@@ -424,6 +419,14 @@ void DosInterrupt(Registers& registers) {
     default:
       Unsupported(0x21, registers, "DOS function not offered");
   }
+}
+
+DosError MissingPathError(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
+  struct stat info;
+  bool parentIsDirectory = ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return parentIsDirectory ? DosFileNotFound : DosPathNotFound;
 }
 
 DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath) {

@@ -166,6 +166,7 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
   if (error != DosOk) return error;
   if (!host::NewHandle(handle)) return DosTooManyOpenFiles;
   int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) return host::machine::MissingPathError(hostPath);
   if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
   struct stat info;
   if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -227,6 +228,8 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
     descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno != EEXIST) break;
   }
+  // The file's directory itself is missing.
+  if (descriptor < 0 && errno == ENOENT) return DosPathNotFound;
   if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
   if (exists && ::fchmod(descriptor, info.st_mode & 07777) != 0) {
     int failure = errno;

@@ -101,5 +101,8 @@ void DosInterrupt(Registers& registers);
 // relative, with or without a drive) to a host path. Raises the critical
 // error of a drive that is not ready; answers a DOS error code.
 DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath);
+// What DOS says of a path the host did not find: file not found when its
+// directory exists, else path not found.
+DosError MissingPathError(const std::string& hostPath);
 
 }  // namespace host::machine

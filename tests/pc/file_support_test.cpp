@@ -1,0 +1,206 @@
+// The file support over host files: reading, DOS error codes, and the
+// atomic replacement that a save relies on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "virtual_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSupportTest : public VirtualMachineTest {
+ protected:
+  void SetUp() override {
+    VirtualMachineTest::SetUp();
+    char pattern[] = "/tmp/kdx-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    fs::remove_all(directory_);
+    VirtualMachineTest::TearDown();
+  }
+
+  std::string HostPath(const std::string& name) { return directory_ + "/" + name; }
+  std::string DosPath(const std::string& name) { return host::DosPathOf(HostPath(name)); }
+
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(HostPath(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(HostPath(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  unsigned Mode(const std::string& name) {
+    struct stat info;
+    EXPECT_EQ(stat(HostPath(name).c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+  // Names in the directory: a temporary left behind shows here.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  DosError Save(const std::string& dosPath, const std::string& bytes) {
+    FileHandle handle = 0;
+    DosError error = CreateReplacement(dosPath.c_str(), handle);
+    if (error != DosOk) return error;
+    error = WriteFile(handle, reinterpret_cast<const uint8_t*>(bytes.data()),
+                      static_cast<uint16_t>(bytes.size()));
+    if (error != DosOk) {
+      AbandonReplacement(handle);
+      return error;
+    }
+    return CommitReplacement(handle);
+  }
+
+  std::string directory_;
+};
+
+TEST_F(FileSupportTest, ReadsAFileToItsEnd) {
+  Put("KDX.CFG", "abcdefgh");
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenFileForReading(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  uint8_t buffer[5];
+  uint16_t count = 0;
+  std::string read;
+  do {
+    ASSERT_EQ(ReadFile(handle, buffer, sizeof buffer, count), DosOk);
+    read.append(reinterpret_cast<char*>(buffer), count);
+  } while (count > 0);
+  EXPECT_EQ(read, "abcdefgh");
+  EXPECT_EQ(CloseFile(handle), DosOk);
+  EXPECT_EQ(CloseFile(handle), DosInvalidHandle);
+  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), DosInvalidHandle);
+}
+
+TEST_F(FileSupportTest, OpenErrorsAreDosCodes) {
+  fs::create_directory(HostPath("DIR"));
+  Put("FILE", "x");
+  struct Case {
+    std::string path;
+    DosError error;
+  };
+  const Case cases[] = {
+      {DosPath("MISSING"), DosFileNotFound},
+      {DosPath("NODIR\\KDX.CFG"), DosPathNotFound},
+      {DosPath("FILE\\KDX.CFG"), DosPathNotFound},
+      {DosPath("DIR"), DosAccessDenied},
+      {"Q:\\KDX.CFG", DosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    FileHandle handle = 0;
+    EXPECT_EQ(OpenFileForReading(c.path.c_str(), handle), c.error) << c.path;
+  }
+}
+
+TEST_F(FileSupportTest, TooManyOpenFiles) {
+  Put("FILE", "x");
+  std::vector<FileHandle> handles;
+  DosError error = DosOk;
+  while (error == DosOk && handles.size() < 100) {
+    FileHandle handle = 0;
+    error = OpenFileForReading(DosPath("FILE").c_str(), handle);
+    if (error == DosOk) handles.push_back(handle);
+  }
+  EXPECT_EQ(error, DosTooManyOpenFiles);
+  for (FileHandle handle : handles)
+    EXPECT_EQ(CloseFile(handle), DosOk);
+}
+
+TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
+  Put("KDX.CFG", "old contents");
+  chmod(HostPath("KDX.CFG").c_str(), 0640);
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
+  EXPECT_EQ(Get("KDX.CFG"), "old contents");
+  EXPECT_EQ(Names().size(), 2u);  // the temporary lies beside it
+  ASSERT_EQ(CommitReplacement(handle), DosOk);
+  EXPECT_EQ(Get("KDX.CFG"), "new");
+  EXPECT_EQ(Mode("KDX.CFG"), 0640u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+}
+
+TEST_F(FileSupportTest, NewFileGetsDefaultPermissions) {
+  mode_t mask = umask(0027);
+  EXPECT_EQ(Save(DosPath("NEW.CFG"), "x"), DosOk);
+  umask(mask);
+  EXPECT_EQ(Mode("NEW.CFG"), 0640u);
+  EXPECT_EQ(Get("NEW.CFG"), "x");
+}
+
+TEST_F(FileSupportTest, FailedWriteLeavesOldFileWholeAndNoTemporary) {
+  const std::string old = "line one\r\nline two\r\n";
+  Put("KDX.CFG", old);
+  host::FailWritesAfter(4);
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abc"), 3), DosOk);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("defg"), 4), DosDiskFull);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("h"), 1), DosDiskFull);
+  AbandonReplacement(handle);
+  EXPECT_EQ(Get("KDX.CFG"), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+
+  host::FailWritesAfter(0, DosWriteFault);
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "x"), DosWriteFault);
+  EXPECT_EQ(Get("KDX.CFG"), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+}
+
+TEST_F(FileSupportTest, ReadOnlyFileIsRefusedEvenForRoot) {
+  Put("KDX.CFG", "keep");
+  chmod(HostPath("KDX.CFG").c_str(), 0444);
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(Get("KDX.CFG"), "keep");
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  fs::create_directory(HostPath("DIR"));
+  EXPECT_EQ(Save(DosPath("DIR"), "x"), DosAccessDenied);
+  EXPECT_EQ(Save(DosPath("NODIR\\KDX.CFG"), "x"), DosPathNotFound);
+}
+
+TEST_F(FileSupportTest, LinkTargetIsReplacedAndTheLinkStays) {
+  fs::create_directory(HostPath("real"));
+  Put("real/KDX.CFG", "old");
+  chmod(HostPath("real/KDX.CFG").c_str(), 0600);
+  fs::create_symlink("real/KDX.CFG", HostPath("KDX.CFG"));
+  fs::create_symlink("KDX.CFG", HostPath("LINK2"));  // a link to the link
+  EXPECT_EQ(Save(DosPath("LINK2"), "new"), DosOk);
+  EXPECT_TRUE(fs::is_symlink(HostPath("KDX.CFG")));
+  EXPECT_TRUE(fs::is_symlink(HostPath("LINK2")));
+  EXPECT_EQ(Get("real/KDX.CFG"), "new");
+  EXPECT_EQ(Mode("real/KDX.CFG"), 0600u);
+  // The temporary was made in the target's directory and is gone.
+  EXPECT_EQ(fs::directory_iterator(HostPath("real"))->path().filename(), "KDX.CFG");
+  EXPECT_EQ(std::distance(fs::directory_iterator(HostPath("real")), fs::directory_iterator()), 1);
+
+  fs::create_symlink("real/NEW.CFG", HostPath("DANGLING"));
+  EXPECT_EQ(Save(DosPath("DANGLING"), "made"), DosOk);
+  EXPECT_TRUE(fs::is_symlink(HostPath("DANGLING")));
+  EXPECT_EQ(Get("real/NEW.CFG"), "made");
+}
+
+TEST_F(FileSupportTest, ResetRemovesUnfinishedTemporaries) {
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  EXPECT_EQ(Names().size(), 1u);
+  StartMachine(host::MachineSetup{});
+  EXPECT_TRUE(Names().empty());
+}
+
+}  // namespace
