@@ -233,7 +233,6 @@ bool KeyDecoder::DecodeEscape(KeyPress& key) {
 // CSI: parameter bytes, intermediate bytes, one final byte.
 bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
   constexpr int MaxParameters = 4;
-  constexpr int MaxLength = 32;
   int parameters[MaxParameters] = {0, 0, 0, 0};
   int count = 0;
   bool privateOrIntermediate = false;
@@ -246,7 +245,9 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
     key = Extended(FunctionKey(letter - 'A' + 1), 1);
     return true;
   }
-  for (int length = 0; length < MaxLength; ++length, next = Next(SequenceTimeoutMs)) {
+  // However long, a sequence is read to its end, so that none of it is
+  // taken for typed keys.
+  for (;; next = Next(SequenceTimeoutMs)) {
     if (next == NoByte) return false;
     if (next >= '0' && next <= '9') {
       if (count == 0) count = 1;
@@ -277,7 +278,6 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       return false;
     }
   }
-  return false;
 }
 
 // SS3: an optional modifier digit and one final byte: arrows, Home, End,
