@@ -38,6 +38,10 @@ void EditEntryField(uint8_t* field, uint16_t width, int16_t row) {
   AssignField(field, width, text);
 }
 
+void BlankField(uint8_t* field, uint16_t width) {
+  AssignField(field, width, field, 0);
+}
+
 void EditExt(ViewerEntry& entry) {
   EditEntryField(entry.ext, ExtWidth, ExtRow);
 }
@@ -99,7 +103,7 @@ void AddEntry() {
   for (int16_t j = 1; j < n; ++j) {
     if (SameExt(Entry(j), entry)) {
       ShowMessageAndWait(DuplicateMessage);
-      AssignField(entry.ext, ExtWidth, entry.ext, 0);
+      BlankField(entry.ext, ExtWidth);
       editor.table.entryCount = static_cast<int16_t>(n - 1);
       return;
     }
@@ -112,7 +116,7 @@ void AddEntry() {
     editor.table.entryCount = static_cast<int16_t>(n - 1);
     return;
   }
-  AssignField(entry.spacer, SpacerWidth, entry.spacer, 0);
+  BlankField(entry.spacer, SpacerWidth);
 }
 
 void EditEntry() {
