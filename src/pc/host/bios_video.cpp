@@ -108,9 +108,9 @@ void ResetVideo(const AdapterProfile& profile) {
   PokeWord(bda, BdaCrtPort, profile.monoMode ? 0x3B4 : 0x3D4);
   PokeByte(bda, BdaModeControl, 0x29);
   PokeByte(bda, BdaPalette, 0x30);
+  PokeWord(bda, BdaCharacterHeight, profile.characterHeight);
   if (IsEgaOrLater(profile)) {
     PokeByte(bda, BdaRows, 24);
-    PokeWord(bda, BdaCharacterHeight, profile.characterHeight);
     PokeByte(bda, BdaEgaInfo, profile.monoMode ? 0x62 : 0x60);
     PokeByte(bda, BdaEgaSwitches, profile.egaSwitches);
   }

@@ -141,6 +141,13 @@ int DriveOfPath(const std::string& dosPath, std::string& rest) {
   return Dos().currentDrive;
 }
 
+// The drive of a control's `letter`; anything but A-Z is a test's mistake.
+Drive& DriveOfLetter(char letter, int& index) {
+  index = std::toupper(static_cast<uint8_t>(letter)) - 'A';
+  if (index < 0 || index > 25) throw std::logic_error("virtual PC: drive letter not A to Z");
+  return Dos().drives[index];
+}
+
 std::string ReadAsciiz(uint16_t segment, uint16_t offset, size_t limit) {
   std::string text;
   for (size_t i = 0; i < limit; ++i) {
@@ -502,7 +509,8 @@ std::string HostPathOf(const std::string& dosPath) {
 }
 
 void AddDrive(char letter, const std::string& hostRoot, const std::string& currentDirectory) {
-  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  int index = 0;
+  Drive& drive = DriveOfLetter(letter, index);
   drive = Drive();
   drive.present = true;
   drive.hostRoot = hostRoot.empty() ? "/" : hostRoot;
@@ -510,7 +518,8 @@ void AddDrive(char letter, const std::string& hostRoot, const std::string& curre
 }
 
 void AddNotReadyDrive(char letter, int retriesUntilReady) {
-  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  int index = 0;
+  Drive& drive = DriveOfLetter(letter, index);
   drive = Drive();
   drive.present = true;
   drive.notReady = true;
@@ -519,14 +528,16 @@ void AddNotReadyDrive(char letter, int retriesUntilReady) {
 }
 
 void SetCurrentDirectory(char letter, const std::string& directory) {
-  Drive& drive = Dos().drives[std::toupper(static_cast<uint8_t>(letter)) - 'A'];
+  int index = 0;
+  Drive& drive = DriveOfLetter(letter, index);
   if (!drive.present) throw std::logic_error("SetCurrentDirectory: drive is not mapped");
   drive.currentDirectory = NormalDirectory(directory);
 }
 
 void SetCurrentDrive(char letter) {
-  int index = std::toupper(static_cast<uint8_t>(letter)) - 'A';
-  if (!Dos().drives[index].present) throw std::logic_error("SetCurrentDrive: drive is not mapped");
+  int index = 0;
+  if (!DriveOfLetter(letter, index).present)
+    throw std::logic_error("SetCurrentDrive: drive is not mapped");
   Dos().currentDrive = index;
 }
 

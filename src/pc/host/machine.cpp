@@ -189,7 +189,9 @@ uint8_t PortValue(uint16_t port) {
   // port reads as an empty bus.
   if (port == 0x3BA && profile.monoMode) {
     if (profile.herculesStatus) return ReadStatusPort(state.statusToggle3BA, 0x00, true);
-    return ReadStatusPort(state.statusToggle3BA, 0xF0, false);
+    // An MDA's unused high bits float high; an EGA or VGA reads them as 0.
+    uint8_t fixed = profile.adapter == Adapter::MDA ? 0xF0 : 0x00;
+    return ReadStatusPort(state.statusToggle3BA, fixed, false);
   }
   if (port == 0x3DA && !profile.monoMode) return ReadStatusPort(state.statusToggle3DA, 0x00, false);
   if (port == 0x3BA || port == 0x3DA) return 0xFF;
