@@ -111,7 +111,9 @@ class KeySource {
 
 void SetKeySource(KeySource* source);
 
-// Keys already typed: INT 16h returns these first, in order.
+// Keys already typed: INT 16h returns these first, in order. They go into
+// the BIOS ring buffer, which holds 15 keys; a key that finds it full is
+// dropped, as the BIOS drops it.
 void QueueKey(KeyPress key);
 
 // Raised when a scripted run asks for a key that the script does not have.
