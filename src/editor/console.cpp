@@ -325,6 +325,9 @@ void AskLine(const char* prompt, Text& answer) {
     PrintText(prompt);
     ReadTypedLine(typed);
     if (ParseAnswer(typed, answer)) return;
+    // Enter has already moved to the next row; the line end before the
+    // message leaves that row empty, as the runtime does.
+    PrintLine("");
     PrintLine("Redo from start");
   }
 }

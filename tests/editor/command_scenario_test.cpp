@@ -172,9 +172,10 @@ TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
 
   const Screen& again = Seen("asked again");
   EXPECT_EQ(again.Trimmed(19), "    Delete the highlighted item? y,n");
-  EXPECT_EQ(again.Trimmed(20), "Redo from start");
-  EXPECT_EQ(again.Trimmed(21), "Delete the highlighted item?");
-  EXPECT_EQ(again.cursorRow, 21);
+  EXPECT_EQ(again.Trimmed(20), "");
+  EXPECT_EQ(again.Trimmed(21), "Redo from start");
+  EXPECT_EQ(again.Trimmed(22), "Delete the highlighted item?");
+  EXPECT_EQ(again.cursorRow, 22);
   EXPECT_EQ(again.cursorColumn, 30);
   EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
 }

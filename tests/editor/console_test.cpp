@@ -211,11 +211,11 @@ TEST_F(ConsoleTest, AskLineGivesTheAnswerByTheLineInputRules) {
     AskLine("? ", answer);
     EXPECT_TRUE(TextEquals(answer, c.answer));
     EXPECT_EQ(KeysLeft(), 0u);
-    EXPECT_EQ(host::ScreenRow(2) == Padded("Redo from start"), c.redo);
+    EXPECT_EQ(host::ScreenRow(3) == Padded("Redo from start"), c.redo);
   }
 }
 
-TEST_F(ConsoleTest, RedoFromStartStandsOnTheNextRowAndThePromptComesAgainBelowIt) {
+TEST_F(ConsoleTest, RedoFromStartFollowsALineEndAndThePromptComesAgainBelowIt) {
   MoveCursor(19, 5);
   Type("y,n");
   Press(host::keys::Enter);
@@ -225,9 +225,10 @@ TEST_F(ConsoleTest, RedoFromStartStandsOnTheNextRowAndThePromptComesAgainBelowIt
   AskLine("Delete the highlighted item? ", answer);
   EXPECT_TRUE(TextEquals(answer, "y"));
   EXPECT_EQ(host::ScreenRow(19), Padded("    Delete the highlighted item? y,n"));
-  EXPECT_EQ(host::ScreenRow(20), Padded("Redo from start"));
-  EXPECT_EQ(host::ScreenRow(21), Padded("Delete the highlighted item? y"));
-  ExpectCursor(22, 1);
+  EXPECT_EQ(host::ScreenRow(20), Padded(""));
+  EXPECT_EQ(host::ScreenRow(21), Padded("Redo from start"));
+  EXPECT_EQ(host::ScreenRow(22), Padded("Delete the highlighted item? y"));
+  ExpectCursor(23, 1);
 }
 
 TEST_F(ConsoleTest, AskLineEditsTheTypedLineWithBackspaceAndIgnoresOtherKeys) {
