@@ -4,10 +4,12 @@
 // gets as "character:scan" in hex.
 //
 // Keys of its own: F2 hides or shows the cursor, Ctrl+E ends with an
-// error message and exit code 255, Ctrl+Q ends normally.
+// error message and exit code 255, Ctrl+T throws an exception that nothing
+// catches, Ctrl+Q ends normally.
 // Argument: "mda" runs it on a monochrome adapter; default VGA colour.
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "pc/host/terminal/terminal.h"
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
     host::KeyPress key = ReadKey();
     if (key.character == 0x11) EndProcess(0, nullptr);
     if (key.character == 0x05) EndProcess(255, "Fixture error: ended as asked (\x01)");
+    if (key.character == 0x14) throw std::runtime_error("thrown as asked");
     if (key.character == 0 && key.scan == 0x3C) {
       cursorHidden = !cursorHidden;
       host::Cursor shape = host::BiosCursor();
