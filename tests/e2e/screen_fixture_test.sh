@@ -47,7 +47,6 @@ wait_for() {
   return 1
 }
 shows() { screen "$1" | grep -qF -- "$2"; }
-dead() { [ "$(info "$1" '#{pane_dead}')" = 1 ]; }
 # The pairs echoed so far, one per line.
 logged() { screen "$1" | sed -n '21,24p' | grep -oE '[0-9A-F]{2}:[0-9A-F]{2}'; }
 count_logged() { logged "$1" | wc -l; }
@@ -85,7 +84,7 @@ ended() {  # ended SESSION EXIT-STATUS
 }
 
 # ----------------------------------------------------------- glyphs, colours
-start main "$run_utf8"
+start main "$(wrapped "$run_utf8")"
 if ! wait_for shows main "Code page 437"; then
   fail "the fixture did not come up"
   screen main
@@ -180,14 +179,9 @@ check "a key typed while small still arrived" test "$(logged main | tail -n 1)" 
 
 # ------------------------------------------------------------ ways out
 tm send-keys -t main C-q
-check "Ctrl+Q ends the fixture" wait_for dead main
-check "Ctrl+Q ends with exit code 0" test "$(info main '#{pane_dead_status}')" = 0
-
-start quit "$(wrapped "$run_utf8")"
-wait_for shows quit "Code page 437"
-tm send-keys -t quit C-q
-check "Ctrl+Q: exit code 0" ended quit 0
-check "after Ctrl+Q the terminal is given back" given_back quit
+tm send-keys -t main C-q
+check "Ctrl+Q ends with exit code 0" ended main 0
+check "after Ctrl+Q the terminal is given back" given_back main
 
 start fatal "$(wrapped "$run_utf8")"
 wait_for shows fatal "Code page 437"
