@@ -23,12 +23,63 @@ constexpr ExtendedKey Insert{0x52, 0x52, 0x92, 0xA2};
 constexpr ExtendedKey Delete{0x53, 0x53, 0x93, 0xA3};
 
 // F1 to F12.
-ExtendedKey FunctionKey(int number) {
-  if (number == 11) return {0x85, 0x87, 0x89, 0x8B};
-  if (number == 12) return {0x86, 0x88, 0x8A, 0x8C};
-  uint8_t offset = static_cast<uint8_t>(number - 1);
-  return {static_cast<uint8_t>(0x3B + offset), static_cast<uint8_t>(0x54 + offset),
-          static_cast<uint8_t>(0x5E + offset), static_cast<uint8_t>(0x68 + offset)};
+constexpr ExtendedKey FunctionKeys[12] = {
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+};
+
+// The keys of VT220-style "CSI number ~" sequences (7 and 8 are rxvt's Home
+// and End), and of the letters that end a sequence after CSI and SS3 alike.
+struct NumberedKey {
+  int number;
+  ExtendedKey key;
+};
+constexpr NumberedKey TildeKeys[] = {
+    {1, Home},
+    {7, Home},
+    {2, Insert},
+    {3, Delete},
+    {4, End},
+    {8, End},
+    {5, PgUp},
+    {6, PgDn},
+    {11, FunctionKeys[0]},
+    {12, FunctionKeys[1]},
+    {13, FunctionKeys[2]},
+    {14, FunctionKeys[3]},
+    {15, FunctionKeys[4]},
+    {17, FunctionKeys[5]},
+    {18, FunctionKeys[6]},
+    {19, FunctionKeys[7]},
+    {20, FunctionKeys[8]},
+    {21, FunctionKeys[9]},
+    {23, FunctionKeys[10]},
+    {24, FunctionKeys[11]},
+};
+constexpr NumberedKey LetterKeys[] = {
+    {'A', Up},
+    {'B', Down},
+    {'C', Right},
+    {'D', Left},
+    {'H', Home},
+    {'F', End},
+    {'P', FunctionKeys[0]},
+    {'Q', FunctionKeys[1]},
+    {'R', FunctionKeys[2]},
+    {'S', FunctionKeys[3]},
+};
+
+template <size_t Count>
+bool FindKey(const NumberedKey (&table)[Count], int number, ExtendedKey& key) {
+  for (const NumberedKey& entry : table) {
+    if (entry.number == number) {
+      key = entry.key;
+      return true;
+    }
+  }
+  return false;
 }
 
 // `modifier` is the xterm parameter: 1 plus 1 for Shift, 2 for Alt, 4 for
@@ -76,85 +127,6 @@ KeyPress ControlKey(uint8_t byte) {
       return {0x1F, 0x0C};
     default:
       return {byte, ScanCodeOf(static_cast<uint8_t>('a' + byte - 1))};
-  }
-}
-
-// The key of a VT220-style "CSI number ~" sequence.
-bool TildeKey(int number, ExtendedKey& key) {
-  switch (number) {
-    case 1:
-    case 7:
-      key = Home;
-      return true;  // 7 and 8: rxvt's Home and End
-    case 2:
-      key = Insert;
-      return true;
-    case 3:
-      key = Delete;
-      return true;
-    case 4:
-    case 8:
-      key = End;
-      return true;
-    case 5:
-      key = PgUp;
-      return true;
-    case 6:
-      key = PgDn;
-      return true;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      key = FunctionKey(number - 10);
-      return true;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      key = FunctionKey(number - 11);
-      return true;
-    case 23:
-    case 24:
-      key = FunctionKey(number - 12);
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The key of a sequence ending in letter `final`, the same after CSI and
-// SS3: arrows, Home, End, F1 to F4.
-bool LetterKey(uint8_t final, ExtendedKey& key) {
-  switch (final) {
-    case 'A':
-      key = Up;
-      return true;
-    case 'B':
-      key = Down;
-      return true;
-    case 'C':
-      key = Right;
-      return true;
-    case 'D':
-      key = Left;
-      return true;
-    case 'H':
-      key = Home;
-      return true;
-    case 'F':
-      key = End;
-      return true;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      key = FunctionKey(final - 'P' + 1);
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -242,7 +214,7 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
     // The Linux console's F1 to F5: CSI [ A to CSI [ E.
     int letter = Next(SequenceTimeoutMs);
     if (letter < 'A' || letter > 'E') return false;
-    key = Extended(FunctionKey(letter - 'A' + 1), 1);
+    key = Extended(FunctionKeys[letter - 'A'], 1);
     return true;
   }
   // However long, a sequence is read to its end, so that none of it is
@@ -263,11 +235,11 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       int modifier = count >= 2 ? parameters[1] : 1;
       ExtendedKey extended;
       if (next == '~') {
-        if (!TildeKey(parameters[0], extended)) return false;
+        if (!FindKey(TildeKeys, parameters[0], extended)) return false;
       } else if (next == 'Z') {
         key = keys::ShiftTab;
         return true;
-      } else if (!LetterKey(static_cast<uint8_t>(next), extended)) {
+      } else if (!FindKey(LetterKeys, next, extended)) {
         return false;
       }
       key = Extended(extended, modifier);
@@ -292,7 +264,7 @@ bool KeyDecoder::DecodeSingleShift(KeyPress& key) {
   }
   if (next == NoByte) return false;
   ExtendedKey extended;
-  if (LetterKey(static_cast<uint8_t>(next), extended)) {
+  if (FindKey(LetterKeys, next, extended)) {
     key = Extended(extended, modifier);
     return true;
   }
