@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# Runs the real kdxcfg in tmux at 80x25 as a user would: presses the keys of
+# the common flows, reads the screen row by row and column by column, and
+# compares the KDX.CFG left behind byte for byte with one built here. Each
+# run gets a fresh program directory holding a copy of the binary, since
+# KDX.CFG lives beside the program file. Uses a tmux server of its own.
+# Usage: editor_tmux_test.sh PATH-TO-kdxcfg
+set -uo pipefail
+program=${1:?usage: editor_tmux_test.sh PATH-TO-kdxcfg}
+export LC_ALL=C.UTF-8
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "FAIL: tmux is not installed (bash tools/deps.sh test installs it)"
+  exit 1
+fi
+
+socket="kdx-editor-e2e-$$"
+scratch=$(mktemp -d)
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+
+passed=0
+failed=0
+session=""       # the session the checks are about
+dumped=""        # the sessions whose screen a failure has already shown
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+  if [ -n "$session" ] && [[ " $dumped " != *" $session "* ]]; then
+    dumped="$dumped $session"
+    echo "  screen of $session (rows numbered):"
+    tm capture-pane -p -t "$session" 2>/dev/null | cat -n | sed 's/^/  /'
+  fi
+}
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then pass; else fail "$what"; fi
+}
+
+# Waits up to 10 s for `test` (a command) to succeed; the sanitizer build
+# starts slowly.
+wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Screen rows count from 1; -N keeps the blanks at the end of a row, so that
+# a prompt's trailing blanks can be checked too.
+row() { tm capture-pane -p -N -t "$session" | sed -n "$1p"; }
+at() {  # at ROW COLUMN TEXT: TEXT stands on the screen from there
+  local line
+  line=$(row "$1")
+  [ "${line:$(($2 - 1)):${#3}}" = "$3" ]
+}
+blank() {  # blank FIRST-ROW LAST-ROW: nothing but blanks on those rows
+  local r
+  for ((r = $1; r <= $2; r++)); do
+    [[ "$(row "$r")" =~ ^\ *$ ]] || return 1
+  done
+}
+cursor_at() {  # cursor_at ROW COLUMN
+  [ "$(tm display-message -p -t "$session" '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]
+}
+# The colour codes of a row, as tmux gives them back.
+coloured_row() { tm capture-pane -p -e -t "$session" | sed -n "$1p"; }
+highlighted() {  # highlighted ROW TEXT: black on light grey from column 5
+  [[ "$(coloured_row "$1")" == *$'\e[30m\e[47m'"$2"* ]]
+}
+shows() { tm capture-pane -p -t "$session" | grep -qF -- "$1"; }
+ended() { wait_for shows "exit=$1"; }
+
+# Sends keys: a tmux key name, or -l TEXT. Escape always goes alone, and the
+# caller waits for its effect before the next key, since Escape and a key
+# close behind it read as Alt+key.
+press() { tm send-keys -t "$session" "$@"; }
+
+# One KDX.CFG line: extension, two blanks, viewer, 65 characters and CR LF.
+cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
+
+# A fresh directory holding a copy of the program.
+program_dir() {  # program_dir NAME
+  local dir="$scratch/$1"
+  mkdir -p "$dir"
+  cp "$program" "$dir/kdxcfg"
+  printf '%s' "$dir"
+}
+# Starts SESSION in DIRECTORY running COMMAND under a shell that reports the
+# exit code on the screen and then stays (a pane's own exit is not reliably
+# seen by tmux).
+start() {  # start SESSION DIRECTORY COMMAND
+  session=$1
+  tm new-session -d -x 80 -y 25 -s "$1" -c "$2" \
+    "sh -c 'env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $3; echo exit=\$?; exec sleep 600'"
+}
+
+title="Norvo Keydex Viewer (KDX) Configuration Utility v1.0"
+key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
+frame_top="╔$(printf '═%.0s' {1..67})╗"
+frame_bottom="╚$(printf '═%.0s' {1..67})╝"
+frame_side="║$(printf ' %.0s' {1..67})║"
+
+# The main screen with ENTRIES list lines (each "EXT  VIEWER"), the first
+# one highlighted: title, heading, a frame around them with one empty row,
+# nothing more down to the key line.
+main_screen() {  # main_screen NAME LINE...
+  local name=$1
+  shift
+  local n=$# r=5 line
+  check "$name: the title on row 1" at 1 1 "$title"
+  check "$name: the heading at row 3, column 5" at 3 5 "Ext   Viewer"
+  check "$name: the frame's top edge on row 4, columns 3 to 71" at 4 3 "$frame_top"
+  for line in "$@"; do
+    check "$name: row $r: the sides and \"$line\" from column 5" \
+      at "$r" 3 "║ $(printf '%-65s' "$line") ║"
+    r=$((r + 1))
+  done
+  check "$name: the empty row $r inside the frame" at "$r" 3 "$frame_side"
+  check "$name: the frame's bottom edge on row $((r + 1))" at $((r + 1)) 3 "$frame_bottom"
+  check "$name: rows $((r + 2)) to 23 are blank" blank $((r + 2)) 23
+  check "$name: the key line on row 24" at 24 1 "$key_line"
+  if [ "$n" -gt 0 ]; then
+    check "$name: entry 1 is highlighted" highlighted 5 "$1"
+  fi
+}
+
+# Answers the save question (already on screen) with ANSWER and Enter.
+answer_save() {  # answer_save FLOW ANSWER
+  check "$1: \"Save Changes?  \" at row 18, column 5" wait_for at 18 5 "Save Changes?  "
+  check "$1: the answer is typed from column 20" cursor_at 18 20
+  press -l "$2"
+  check "$1: the answer $2 is echoed at column 20" wait_for at 18 20 "$2"
+  press Enter
+  check "$1: exit code 0" ended 0
+}
+
+# --------------------------------------------------------- the typical edit
+dir=$(program_dir typical)
+{ cfg_line PDF 'MUPDF ~'; cfg_line BAT 'LESS ~'; } >"$dir/KDX.CFG"
+start typical "$dir" ./kdxcfg
+if ! wait_for at 24 1 "$key_line"; then
+  fail "kdxcfg did not come up"
+  echo "editor end to end: $passed passed, $failed failed"
+  exit 1
+fi
+main_screen "typical edit, at start (sorted)" "BAT  LESS ~" "PDF  MUPDF ~"
+check "typical edit: at start the cursor stays after the key line" cursor_at 24 60
+
+press IC
+check "typical edit: Insert puts the cursor in the Ext field at row 19, column 15" \
+  wait_for cursor_at 19 15
+check "typical edit: \"Add:\" at row 17, column 5" at 17 5 "Add:"
+check "typical edit: \"Ext:\" at row 19, column 5" at 19 5 "Ext:"
+press -l txt
+check "typical edit: the full Ext field ends by itself, the cursor in the Viewer field" \
+  wait_for cursor_at 20 15
+check "typical edit: the extension comes back in capitals" at 19 15 "TXT"
+check "typical edit: \"Viewer:\" at row 20, column 5" at 20 5 "Viewer:"
+press -l "less ~"
+check "typical edit: the viewer is shown in capitals as typed" wait_for at 20 15 "LESS ~"
+press Enter
+check "typical edit: back on the main screen with TXT" wait_for at 7 5 "TXT  LESS ~"
+main_screen "typical edit, after the Add" "BAT  LESS ~" "PDF  MUPDF ~" "TXT  LESS ~"
+
+press Escape
+answer_save "typical edit" y
+{ cfg_line BAT 'LESS ~'; cfg_line PDF 'MUPDF ~'; cfg_line TXT 'LESS ~'; } >"$scratch/typical.expected"
+check "typical edit: KDX.CFG sorted with the new TXT line, byte for byte" \
+  cmp "$scratch/typical.expected" "$dir/KDX.CFG"
+check "typical edit: no file left beside KDX.CFG" \
+  test "$(ls -A "$dir" | tr '\n' ' ')" = "KDX.CFG kdxcfg "
+
+# ---------------------------------------------------------- the help page
+dir=$(program_dir help)
+{ cfg_line TXT 'LESS ~'; cfg_line '#' 'VIEW ~'; } >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/help.original"
+touch -d '2001-02-03 04:05:06' "$dir/KDX.CFG"
+before=$(stat -c '%i %Y' "$dir/KDX.CFG")
+start help "$dir" ./kdxcfg
+wait_for at 24 1 "$key_line"
+press F1
+# Printed one line a row, the last line end scrolls the page up by one row.
+help_rows=(
+  ""
+  "KDXCFG is used to configure the Norvo Keydex Viewer.  KDX serves as a"
+  "selective interface between files and viewers (or other utilities)."
+  "To configure the program, specify an extension and a viewer/utility."
+  "The viewer name can be explicit, such as C:\\UTILS\\LIST.COM,"
+  "or implied, such as just LIST.COM.  An explicity named viewer"
+  "will run faster because DOS will not need to search the PATH to"
+  "execute the program."
+  ""
+  "Use ESC to quit KDXCFG"
+  "    INS to add a new entry"
+  "    DEL to delete the highlighted entry"
+  "    F1  for help (this screen)."
+  "    F3  to edit the highlighted entry"
+  ""
+  "To specify additional commands for a viewer, consider this example:"
+  "    myviewer ~ /NOF /NH"
+  "The tilde (~) will be where KDX puts the file name when it calls the"
+  "viewer to run."
+  ""
+  "Specify one entry with an extension of # to be the default"
+  "viewer when an unknown extension is used."
+  ""
+  ""
+)
+check "help: the page is up, its first line on row 2" wait_for at 2 1 "${help_rows[1]}"
+check "help: the cursor waits at row 24, column 1" wait_for cursor_at 24 1
+for ((r = 1; r <= 24; r++)); do
+  text=${help_rows[r - 1]}
+  check "help: row $r is exactly \"$text\"" test "$(row "$r" | sed 's/ *$//')" = "$text"
+done
+check "help: the title has scrolled off" bash -c '! grep -qF "$1" <<<"$2"' _ "$title" \
+  "$(tm capture-pane -p -t help)"
+press Down  # an extended key ends the wait too
+check "help: any key brings the main screen back" wait_for at 24 1 "$key_line"
+main_screen "help, afterwards" "#    VIEW ~" "TXT  LESS ~"
+press Escape
+check "help: Escape quits at once, no question, exit code 0" ended 0
+check "help: the save question was never shown" bash -c '! grep -qF "Save Changes" <<<"$1"' _ \
+  "$(tm capture-pane -p -t help)"
+check "help: KDX.CFG is untouched, byte for byte" cmp "$scratch/help.original" "$dir/KDX.CFG"
+check "help: KDX.CFG was not written (same file, same time)" \
+  test "$(stat -c '%i %Y' "$dir/KDX.CFG")" = "$before"
+
+# --------------------------------------------------------------- a Delete
+dir=$(program_dir delete)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; cfg_line BAT 'CAT ~'; } >"$dir/KDX.CFG"
+start delete "$dir" ./kdxcfg
+wait_for at 24 1 "$key_line"
+main_screen "delete, at start" "BAT  CAT ~" "PDF  MUPDF ~" "TXT  LESS ~"
+press Down
+check "delete: Down moves the highlight to PDF" wait_for highlighted 6 "PDF  MUPDF ~"
+press DC
+check "delete: the question waits at row 19 after its prompt" wait_for cursor_at 19 34
+check "delete: \"DELETE:\" at row 17, column 5" at 17 5 "DELETE:"
+check "delete: \"Delete the highlighted item? \" at row 19, column 5" \
+  at 19 5 "Delete the highlighted item? "
+press -l y
+check "delete: the answer is echoed after the prompt" wait_for at 19 34 "y"
+press Enter
+check "delete: the list closes up, TXT on row 6" wait_for at 6 5 "TXT  LESS ~"
+main_screen "delete, afterwards" "BAT  CAT ~" "TXT  LESS ~"
+check "delete: PDF is gone from the screen" bash -c '! grep -qF "MUPDF" <<<"$1"' _ \
+  "$(tm capture-pane -p -t delete)"
+press Escape
+answer_save "delete" y
+{ cfg_line BAT 'CAT ~'; cfg_line TXT 'LESS ~'; } >"$scratch/delete.expected"
+check "delete: KDX.CFG without the PDF line, byte for byte" \
+  cmp "$scratch/delete.expected" "$dir/KDX.CFG"
+
+# ------------------------------------------------ start-up without a file
+dir=$(program_dir nofile)
+start nofile "$dir" ./kdxcfg
+check "no file: the Add dialog comes up, the cursor in the Ext field at row 19, column 15" \
+  wait_for cursor_at 19 15
+check "no file: the title on row 1" at 1 1 "$title"
+check "no file: rows 2 to 16 are blank" blank 2 16
+check "no file: \"Add:\" at row 17, column 5" at 17 5 "Add:"
+check "no file: \"Ext:\" at row 19, column 5" at 19 5 "Ext:"
+check "no file: no key line yet" blank 24 24
+press Escape
+check "no file: Escape leads to the main screen" wait_for at 24 1 "$key_line"
+main_screen "no file, empty list"
+press Escape
+answer_save "no file" n
+check "no file: no KDX.CFG was created" test ! -e "$dir/KDX.CFG"
+check "no file: nothing was left in the program directory" \
+  test "$(ls -A "$dir")" = "kdxcfg"
+
+# --------------------------------------- started from another directory
+dir=$(program_dir elsewhere/program)
+cwd="$scratch/elsewhere/current"
+mkdir -p "$cwd"
+cfg_line COM 'RUN ~' >"$dir/KDX.CFG"
+# A KDX.CFG in the current directory that must be neither read nor written.
+cfg_line DOC 'DECOY ~' >"$cwd/KDX.CFG"
+cp "$cwd/KDX.CFG" "$scratch/decoy.original"
+start elsewhere "$cwd" ../program/kdxcfg
+wait_for at 24 1 "$key_line"
+main_screen "another directory: the program's own KDX.CFG is shown" "COM  RUN ~"
+press IC
+wait_for cursor_at 19 15
+press -l gif
+wait_for cursor_at 20 15
+press -l "feh ~"
+wait_for at 20 15 "FEH ~"
+press Enter
+check "another directory: the new entry is listed" wait_for at 6 5 "GIF  FEH ~"
+press Escape
+answer_save "another directory" y
+{ cfg_line COM 'RUN ~'; cfg_line GIF 'FEH ~'; } >"$scratch/elsewhere.expected"
+check "another directory: the KDX.CFG beside the program is written" \
+  cmp "$scratch/elsewhere.expected" "$dir/KDX.CFG"
+check "another directory: the current directory's KDX.CFG is untouched" \
+  cmp "$scratch/decoy.original" "$cwd/KDX.CFG"
+
+echo "editor end to end: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
