@@ -17,7 +17,9 @@ fi
 socket="kdx-editor-e2e-$$"
 scratch=$(mktemp -d)
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# tmux leaves its socket behind when the server is killed.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
 
 passed=0
 failed=0
@@ -73,6 +75,7 @@ highlighted() {  # highlighted ROW TEXT: black on light grey from column 5
   [[ "$(coloured_row "$1")" == *$'\e[30m\e[47m'"$2"* ]]
 }
 shows() { tm capture-pane -p -t "$session" | grep -qF -- "$1"; }
+lacks() { ! shows "$1"; }
 ended() { wait_for shows "exit=$1"; }
 
 # Sends keys: a tmux key name, or -l TEXT. Escape always goes alone, and the
@@ -90,6 +93,8 @@ program_dir() {  # program_dir NAME
   cp "$program" "$dir/kdxcfg"
   printf '%s' "$dir"
 }
+# The names in a directory, hidden ones too, sorted, on one line.
+files_in() { find "$1" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' '; }
 # Starts SESSION in DIRECTORY running COMMAND under a shell that reports the
 # exit code on the screen and then stays (a pane's own exit is not reliably
 # seen by tmux).
@@ -173,7 +178,7 @@ answer_save "typical edit" y
 check "typical edit: KDX.CFG sorted with the new TXT line, byte for byte" \
   cmp "$scratch/typical.expected" "$dir/KDX.CFG"
 check "typical edit: no file left beside KDX.CFG" \
-  test "$(ls -A "$dir" | tr '\n' ' ')" = "KDX.CFG kdxcfg "
+  test "$(files_in "$dir")" = "KDX.CFG kdxcfg"
 
 # ---------------------------------------------------------- the help page
 dir=$(program_dir help)
@@ -217,15 +222,13 @@ for ((r = 1; r <= 24; r++)); do
   text=${help_rows[r - 1]}
   check "help: row $r is exactly \"$text\"" test "$(row "$r" | sed 's/ *$//')" = "$text"
 done
-check "help: the title has scrolled off" bash -c '! grep -qF "$1" <<<"$2"' _ "$title" \
-  "$(tm capture-pane -p -t help)"
+check "help: the title has scrolled off" lacks "$title"
 press Down  # an extended key ends the wait too
 check "help: any key brings the main screen back" wait_for at 24 1 "$key_line"
 main_screen "help, afterwards" "#    VIEW ~" "TXT  LESS ~"
 press Escape
 check "help: Escape quits at once, no question, exit code 0" ended 0
-check "help: the save question was never shown" bash -c '! grep -qF "Save Changes" <<<"$1"' _ \
-  "$(tm capture-pane -p -t help)"
+check "help: the save question was never shown" lacks "Save Changes"
 check "help: KDX.CFG is untouched, byte for byte" cmp "$scratch/help.original" "$dir/KDX.CFG"
 check "help: KDX.CFG was not written (same file, same time)" \
   test "$(stat -c '%i %Y' "$dir/KDX.CFG")" = "$before"
@@ -248,8 +251,7 @@ check "delete: the answer is echoed after the prompt" wait_for at 19 34 "y"
 press Enter
 check "delete: the list closes up, TXT on row 6" wait_for at 6 5 "TXT  LESS ~"
 main_screen "delete, afterwards" "BAT  CAT ~" "TXT  LESS ~"
-check "delete: PDF is gone from the screen" bash -c '! grep -qF "MUPDF" <<<"$1"' _ \
-  "$(tm capture-pane -p -t delete)"
+check "delete: PDF is gone from the screen" lacks "MUPDF"
 press Escape
 answer_save "delete" y
 { cfg_line BAT 'CAT ~'; cfg_line TXT 'LESS ~'; } >"$scratch/delete.expected"
@@ -273,7 +275,7 @@ press Escape
 answer_save "no file" n
 check "no file: no KDX.CFG was created" test ! -e "$dir/KDX.CFG"
 check "no file: nothing was left in the program directory" \
-  test "$(ls -A "$dir")" = "kdxcfg"
+  test "$(files_in "$dir")" = "kdxcfg"
 
 # --------------------------------------- started from another directory
 dir=$(program_dir elsewhere/program)
