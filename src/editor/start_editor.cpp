@@ -16,12 +16,13 @@ void SetTitleLine() {
   AppendText(editor.titleLine, "(C) 2026 Norvo");
 }
 
-void StartEditor() {
-  editor.entryWidth = 65;
+namespace {
 
-  // KDX.CFG lies beside the program file, whatever the current directory.
-  // Without a program path (DOS before 3.0) drive and directory are empty,
-  // and the current directory is used.
+// KDX.CFG lies beside the program file, whatever the current directory.
+// Without a program path (DOS before 3.0) drive and directory are empty,
+// and the current directory is used. A routine of its own, so that its
+// work strings do not hold stack for the rest of the run.
+void LocateConfig() {
   Text path;
   Text drive;
   Text directory;
@@ -32,6 +33,13 @@ void StartEditor() {
   editor.configPath = drive;
   AppendText(editor.configPath, directory);
   AppendText(editor.configPath, "KDX.CFG");
+}
+
+}  // namespace
+
+void StartEditor() {
+  editor.entryWidth = 65;
+  LocateConfig();
 
   if (FileExists(editor.configPath)) {
     LoadTable(editor.configPath);

@@ -112,6 +112,7 @@ void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length) {
 
 void CloseWrittenText(TextFile& file) {
   FlushWritten(file);
+  // A failed commit has already removed the temporary file.
   DosError error = CommitReplacement(file.handle);
-  if (error != DosOk) FailWriting(file, error);
+  if (error != DosOk) FailWithDosError(error);
 }

@@ -380,7 +380,15 @@ TEST_F(FindFirstTest, RelativeToTheCurrentDirectoryAndOtherDrives) {
   EXPECT_FALSE(FindFirst("E:\\Viewer.cfg").carry);
   EXPECT_TRUE(FindFirst("E:Viewer.cfg").carry);
   EXPECT_TRUE(FindFirst("R:\\Viewer.cfg").carry);
-  EXPECT_THROW(FindFirst("*.CFG"), std::logic_error);
+}
+
+TEST_F(FindFirstTest, NamesAreLiteralEvenWithWildcardCharacters) {
+  fs::create_directory(directory_ + "/a?b");
+  std::ofstream(directory_ + "/a?b/KDX.CFG") << "x";
+  EXPECT_FALSE(FindFirst(DosDirectory() + "\\a?b\\KDX.CFG").carry);
+  Registers pattern = FindFirst(DosDirectory() + "\\*.CFG");
+  EXPECT_TRUE(pattern.carry);
+  EXPECT_EQ(pattern.ax, 2);
 }
 
 }  // namespace

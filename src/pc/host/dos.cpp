@@ -262,10 +262,9 @@ void PutTemplate(uint16_t segment, uint16_t offset, const std::string& name) {
 }
 
 void FindFirst(Registers& registers) {
+  // Host names may hold "*" and "?" as ordinary characters, and the core
+  // only ever looks for one file by its exact name: no pattern matching.
   std::string spec = ReadAsciiz(registers.ds, registers.dx, 128);
-  if (spec.find_first_of("*?") != std::string::npos) {
-    machine::Unsupported(0x21, registers, "find-first with wildcards is not offered");
-  }
   std::string rest;
   int index = DriveOfPath(spec, rest);
   std::string hostPath;
