@@ -340,11 +340,8 @@ bool FileExists(const Text& path) {
   // The transfer area holds the find-first buffer, then the ASCIIZ path.
   constexpr uint16_t FindBufferSize = 43;
   constexpr uint16_t PathOffset = 48;
-  // DOS reads at most 128 bytes of an ASCIIZ path, the zero included. A
-  // longer path is not cut: a shorter one could name another file.
-  constexpr uint16_t MaxDosPath = 127;
-  static_assert(PathOffset + MaxDosPath + 1 <= TransferAreaSize, "the path fits the area");
-  if (path.length > MaxDosPath) return false;
+  static_assert(PathOffset + MaxLookupPathLength + 1 <= TransferAreaSize, "the path fits");
+  if (path.length > MaxLookupPathLength) return false;
 
   FarAddress area = TransferArea();
   for (uint16_t i = 0; i < FindBufferSize; ++i)

@@ -53,9 +53,14 @@ void AskLine(const char* prompt, Text& answer);
 // Waits for a key, ordinary or extended, and discards it.
 void WaitForKey();
 
+// The longest path FileExists can look up: what fits in the transfer area
+// behind the find-first buffer.
+inline constexpr uint16_t MaxLookupPathLength = 207;
+
 // True when `path` names an ordinary file (read-only included) by DOS
 // find-first with attribute 0; hidden and system files, directories and
-// missing paths are not found.
+// missing paths are not found. A path longer than MaxLookupPathLength is
+// not looked up (cut, it could name another file): not found.
 bool FileExists(const Text& path);
 
 // Ends the program after a console or file error: a line end, the message

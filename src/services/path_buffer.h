@@ -1,12 +1,16 @@
-// The work area in which a path service collects a path: 80 characters,
-// the longest path the services handle. A path that does not fit is not
-// cut (a cut path names some other file): the service gives the empty
-// string, its answer for a path it cannot tell.
+// The work area in which a path service collects a path. DOS paths stay
+// within 80 characters, but the host's can be longer, and a program path
+// that cannot be told sends KDX.CFG to the current directory; so the area
+// holds as much as a string does. A path that does not fit is not cut (a
+// cut path names some other file): the service gives the empty string, its
+// answer for a path it cannot tell.
 #pragma once
 
 #include <stdint.h>
 
-inline constexpr uint16_t MaxPathLength = 80;
+#include "text.h"
+
+inline constexpr uint16_t MaxPathLength = MaxTextLength;
 
 struct PathBuffer {
   uint16_t length;

@@ -177,6 +177,31 @@ TEST_F(EditorScenario, KdxCfgIsReadAndWrittenBesideTheProgramNotInTheCurrentDire
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), decoy);
 }
 
+TEST_F(EditorScenario, AProgramDirectoryLongerThanDosAllowsIsStillWhereKdxCfgLives) {
+  // Host paths go past DOS's 80 characters: 150 here, still the program's own.
+  programDir_ = root_ / std::string(60, 'a') / std::string(60, 'b');
+  fs::create_directories(programDir_);
+  setup_.programPath = (programDir_ / "KDXCFG.EXE").string();
+  ASSERT_GT(host::DosPathOf(setup_.programPath).size(), 150u);
+  WriteConfig(ConfigLine("TXT", "less ~"));
+  Look("main");
+  Press(keys::Escape);
+  RunToQuit();
+  ExpectMainScreen(Seen("main"), {ListLine("TXT", "less ~")});
+}
+
+TEST_F(EditorScenario, AProgramDirectoryTooLongToLookUpIsRefusedNotCut) {
+  programDir_ = root_ / std::string(100, 'a') / std::string(100, 'b');
+  fs::create_directories(programDir_);
+  setup_.programPath = (programDir_ / "KDXCFG.EXE").string();
+  WriteConfig(ConfigLine("TXT", "less ~"));
+  RunResult result = Run();
+  ASSERT_TRUE(result.ended) << result.scriptError;
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.errorMessage, "The program's directory has too long a path for KDX.CFG");
+  EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
+}
+
 TEST_F(EditorScenario, QuitWithoutACommandAsksNothingAndLeavesTheFileAsItWas) {
   // Lines that a save would rewrite (short, LF inside, no last line end), so
   // that any write would show.

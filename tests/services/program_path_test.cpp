@@ -58,13 +58,14 @@ TEST_F(ProgramPathTest, WalksPastManyStrings) {
   EXPECT_EQ(PathUnder(5, 0, "/X.EXE", single), "C:\\X.EXE");
 }
 
-TEST_F(ProgramPathTest, APathLongerThan80CharactersIsNotCut) {
-  // DOS form "C:" + host path: 78 host characters give 80.
-  std::string fits = "/" + std::string(71, 'd') + "/K.EXE";
-  ASSERT_EQ(host::DosPathOf(fits).size(), 80u);
+TEST_F(ProgramPathTest, APathLongerThanAStringHoldsIsNotCut) {
+  // DOS form "C:" + host path: 253 host characters give 255. Host paths
+  // go well past DOS's 80 characters.
+  std::string fits = "/" + std::string(246, 'd') + "/K.EXE";
+  ASSERT_EQ(host::DosPathOf(fits).size(), 255u);
   EXPECT_EQ(PathUnder(5, 0, fits), host::DosPathOf(fits));
 
-  std::string tooLong = "/" + std::string(72, 'd') + "/K.EXE";
+  std::string tooLong = "/" + std::string(247, 'd') + "/K.EXE";
   EXPECT_EQ(PathUnder(5, 0, tooLong), "");
 }
 

@@ -68,11 +68,10 @@ TEST_F(SplitPathTest, AtTheRootAddsNoSecondBackslash) {
   EXPECT_EQ(Split("SETUP.EXE"), (Parts{"C:", "\\", "SETUP", ".EXE"}));
 }
 
-TEST_F(SplitPathTest, PathsUpTo80CharactersAreHandledLongerOnesGiveNothing) {
-  std::string fits = "C:\\" + std::string(70, 'D') + "\\NAME.X";
-  ASSERT_EQ(fits.size(), 80u);
-  EXPECT_EQ(Split(fits), (Parts{"C:", "\\" + std::string(70, 'D') + "\\", "NAME", ".X"}));
-  EXPECT_EQ(Split(fits + "Y"), (Parts{"", "", "", ""}));
+TEST_F(SplitPathTest, PathsAsLongAsAStringHoldsAreHandled) {
+  std::string fits = "C:\\" + std::string(245, 'D') + "\\NAME.X";
+  ASSERT_EQ(fits.size(), 255u);
+  EXPECT_EQ(Split(fits), (Parts{"C:", "\\" + std::string(245, 'D') + "\\", "NAME", ".X"}));
 }
 
 }  // namespace

@@ -264,7 +264,11 @@ void PutTemplate(uint16_t segment, uint16_t offset, const std::string& name) {
 void FindFirst(Registers& registers) {
   // Host names may hold "*" and "?" as ordinary characters, and the core
   // only ever looks for one file by its exact name: no pattern matching.
-  std::string spec = ReadAsciiz(registers.ds, registers.dx, 128);
+  std::string spec = ReadAsciiz(registers.ds, registers.dx, 256);
+  if (spec.size() == 256) {  // no end within reach: not a path
+    SetError(registers, DosPathNotFound);
+    return;
+  }
   std::string rest;
   int index = DriveOfPath(spec, rest);
   std::string hostPath;
