@@ -33,6 +33,7 @@ const ProfileCase Cases[] = {
   {host::Adapter::VGAColour,          0x03, 0x3D4, 0xB800, true,  0x08, true,  0, 0x09, false},
   {host::Adapter::VGAMono,            0x07, 0x3B4, 0xB000, true,  0x07, true,  1, 0x0B, false},
   {host::Adapter::VGAMonoDisplay,     0x03, 0x3D4, 0xB800, true,  0x07, true,  0, 0x0B, false},
+  {host::Adapter::VGAColourMode7,     0x07, 0x3B4, 0xB000, true,  0x08, true,  1, 0x09, false},
 };
 // clang-format on
 

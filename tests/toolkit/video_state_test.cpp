@@ -44,6 +44,8 @@ TEST_F(VideoStateTest, EveryAdapterProfileIsNamedWithItsSegmentAndRetracePort) {
       {Adapter::VGAColour, {VGAColour, 0xB800, 0}},
       {Adapter::VGAMono, {VGAMono, 0xB000, 0}},
       {Adapter::VGAMonoDisplay, {VGAMonoDisplay, 0xB800, 0}},
+      // Display code 08h, but the controller at 3B4h: mono all the same.
+      {Adapter::VGAColourMode7, {VGAMono, 0xB000, 0}},
   };
   for (Adapter adapter : host::AllAdapters()) {
     SCOPED_TRACE(host::AdapterName(adapter));

@@ -33,6 +33,9 @@ const AdapterProfile Profiles[] = {
   {Adapter::VGAColour,          "VGAColour",          false, false, true,  0x08, 0x00, true,  0x03, 0x00, SwitchesColour,     16, ColourCursor},
   {Adapter::VGAMono,            "VGAMono",            true,  false, true,  0x07, 0x00, true,  0x03, 0x00, SwitchesMono,       16, MonoCursor},
   {Adapter::VGAMonoDisplay,     "VGAMonoDisplay",     false, false, true,  0x07, 0x00, true,  0x03, 0x00, SwitchesMono,       16, ColourCursor},
+  // A colour display in mode 07h still reports display code 08h; only the
+  // controller at 3B4h says mono (measured on DOSBox's VGA).
+  {Adapter::VGAColourMode7,     "VGAColourMode7",     true,  false, true,  0x08, 0x00, true,  0x03, 0x00, SwitchesColour,     16, MonoCursor},
 };
 // clang-format on
 

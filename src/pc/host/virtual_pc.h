@@ -29,6 +29,7 @@ enum class Adapter {
   VGAColour,           // colour display, CRT controller at 3D4h (a real run)
   VGAMono,             // mono display, mode 07h, CRT controller at 3B4h
   VGAMonoDisplay,      // mono display in a colour mode, CRT controller at 3D4h
+  VGAColourMode7,      // colour display in mode 07h, CRT controller at 3B4h
 };
 
 const char* AdapterName(Adapter adapter);
