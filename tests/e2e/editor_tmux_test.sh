@@ -7,49 +7,17 @@
 # Usage: editor_tmux_test.sh PATH-TO-kdxcfg
 set -uo pipefail
 program=${1:?usage: editor_tmux_test.sh PATH-TO-kdxcfg}
-export LC_ALL=C.UTF-8
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "FAIL: tmux is not installed (bash tools/deps.sh test installs it)"
-  exit 1
-fi
-
-socket="kdx-editor-e2e-$$"
 scratch=$(mktemp -d)
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-# tmux leaves its socket behind when the server is killed.
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/tmux_lib.sh" editor
 
-passed=0
-failed=0
-session=""       # the session the checks are about
-dumped=""        # the sessions whose screen a failure has already shown
-pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
+session=""  # the session the checks are about
+dumped=""   # the sessions whose screen a failure has already shown
+on_failure() {
   if [ -n "$session" ] && [[ " $dumped " != *" $session "* ]]; then
     dumped="$dumped $session"
     echo "  screen of $session (rows numbered):"
     tm capture-pane -p -t "$session" 2>/dev/null | cat -n | sed 's/^/  /'
   fi
-}
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then pass; else fail "$what"; fi
-}
-
-# Waits up to 10 s for `test` (a command) to succeed; the sanitizer build
-# starts slowly.
-wait_for() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
 }
 
 # Screen rows count from 1; -N keeps the blanks at the end of a row, so that
@@ -150,8 +118,7 @@ dir=$(program_dir typical)
 start typical "$dir" ./kdxcfg
 if ! wait_for at 24 1 "$key_line"; then
   fail "kdxcfg did not come up"
-  echo "editor end to end: $passed passed, $failed failed"
-  exit 1
+  finish "editor end to end"
 fi
 main_screen "typical edit, at start (sorted)" "BAT  LESS ~" "PDF  MUPDF ~"
 check "typical edit: at start the cursor stays after the key line" cursor_at 24 60
@@ -304,5 +271,4 @@ check "another directory: the KDX.CFG beside the program is written" \
 check "another directory: the current directory's KDX.CFG is untouched" \
   cmp "$scratch/decoy.original" "$cwd/KDX.CFG"
 
-echo "editor end to end: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "editor end to end"

@@ -6,29 +6,7 @@
 # Usage: screen_fixture_test.sh PATH-TO-screen_fixture
 set -uo pipefail
 fixture=${1:?usage: screen_fixture_test.sh PATH-TO-screen_fixture}
-export LC_ALL=C.UTF-8
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "FAIL: tmux is not installed (bash tools/deps.sh test installs it)"
-  exit 1
-fi
-
-socket="kdx-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true' EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-}
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then pass; else fail "$what"; fi
-}
+source "$(dirname "$0")/tmux_lib.sh" screen
 
 # Starts `command` in a new 80x25 session that stays on screen after it ends.
 start() {  # start SESSION COMMAND
@@ -37,15 +15,6 @@ start() {  # start SESSION COMMAND
 screen() { tm capture-pane -p -t "$1"; }
 colours() { tm capture-pane -p -e -t "$1"; }
 info() { tm display-message -p -t "$1" "$2"; }
-# Waits up to 5 s for `test` (a command) to succeed.
-wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 shows() { screen "$1" | grep -qF -- "$2"; }
 # The pairs echoed so far, one per line.
 logged() { screen "$1" | sed -n '21,24p' | grep -oE '[0-9A-F]{2}:[0-9A-F]{2}'; }
@@ -88,8 +57,7 @@ start main "$(wrapped "$run_utf8")"
 if ! wait_for shows main "Code page 437"; then
   fail "the fixture did not come up"
   screen main
-  echo "$passed passed, $failed failed"
-  exit 1
+  finish "screen fixture"
 fi
 glyph_rows=(
   "0_   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼"
@@ -248,5 +216,4 @@ check "monochrome: 01h underlines" has_codes mono "B_ " 4
 check "monochrome: 70h is reverse" has_codes mono "4_ " 30 47
 tm send-keys -t mono C-q
 
-echo "screen fixture: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "screen fixture"

@@ -6,32 +6,8 @@
 # Usage: toolkit_fixture_test.sh PATH-TO-toolkit_fixture
 set -uo pipefail
 fixture=${1:?usage: toolkit_fixture_test.sh PATH-TO-toolkit_fixture}
-export LC_ALL=C.UTF-8
+source "$(dirname "$0")/tmux_lib.sh" toolkit
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "FAIL: tmux is not installed (bash tools/deps.sh test installs it)"
-  exit 1
-fi
-
-socket="kdx-toolkit-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true' EXIT
-
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $what"; fi
-}
-wait_for() {  # waits up to 5 s for a command to succeed
-  local i
-  for ((i = 0; i < 100; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 screen() { tm capture-pane -p -t fixture; }
 row() { screen | sed -n "$1p"; }
 # Row `1` with its colours: the SGR sequences tmux reports, made visible.
@@ -46,10 +22,9 @@ cursor_at() { [ "$(tm display-message -p -t fixture '#{cursor_y},#{cursor_x} #{c
 tm new-session -d -x 80 -y 25 -s fixture \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color $fixture; echo exit=\$?; exec sleep 600"
 if ! wait_for shows "Toolkit fixture"; then
-  echo "FAIL: the fixture did not come up"
+  fail "the fixture did not come up"
   screen
-  echo "$passed passed, 1 failed"
-  exit 1
+  finish "toolkit fixture"
 fi
 
 # The frame of rows 4 to 16 and columns 3 to 71: corners meet, sides straight.
@@ -91,5 +66,4 @@ screen
 tm send-keys -t fixture Escape
 check "Escape ends the fixture with exit code 0" wait_for shows "exit=0"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "toolkit fixture"
