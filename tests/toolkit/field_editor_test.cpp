@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,11 @@ struct KeyCase {
   int expectCursor;  // cells from the field's first cell
   int16_t expectUsed;
 };
+
+// Names the case in test listings, instead of its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<KeyCase>& KeyCases() {
   static const std::vector<KeyCase> cases = {
