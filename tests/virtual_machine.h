@@ -29,7 +29,8 @@ class VirtualMachineTest : public ::testing::Test {
 
   void Press(host::KeyPress key) { keys_.Add(key); }
   void Press(std::initializer_list<host::KeyPress> keys) {
-    for (host::KeyPress key : keys) keys_.Add(key);
+    for (host::KeyPress key : keys)
+      keys_.Add(key);
   }
   void Type(const std::string& text) { keys_.AddText(text); }
   size_t KeysLeft() const { return keys_.Remaining(); }
