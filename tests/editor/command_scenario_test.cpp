@@ -68,8 +68,10 @@ TEST_F(EditorScenario, AddBesideAnExtensionThatDiffersOnlyInCaseOrInNuls) {
     const std::string saved = ReadConfig();
     const std::string fromFile = ConfigLine(c.fileExt, "less ~");
     const std::string added = ConfigLine(c.savedExt, "VIEW ~");
-    // The two keys sort as equal, so either may come first.
-    EXPECT_TRUE(saved == fromFile + added || saved == added + fromFile) << saved;
+    // txt and TXT sort as equal, and the sort exchanges two equal records,
+    // so the added entry ends up first; T and two NULs sorts before T and
+    // two blanks.
+    EXPECT_EQ(saved, added + fromFile);
   }
 }
 
