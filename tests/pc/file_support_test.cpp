@@ -136,6 +136,20 @@ TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
 }
 
+TEST_F(FileSupportTest, ReplacementKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  Put("KDX.CFG", "old");
+  ASSERT_EQ(chown(HostPath("KDX.CFG").c_str(), 1234, 1234), 0);
+  ASSERT_EQ(chmod(HostPath("KDX.CFG").c_str(), 0640), 0);
+  ASSERT_EQ(Save(DosPath("KDX.CFG"), "new"), DosOk);
+  struct stat info;
+  ASSERT_EQ(stat(HostPath("KDX.CFG").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 1234u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get("KDX.CFG"), "new");
+}
+
 TEST_F(FileSupportTest, NewFileGetsDefaultPermissions) {
   mode_t mask = umask(0027);
   EXPECT_EQ(Save(DosPath("NEW.CFG"), "x"), DosOk);

@@ -231,6 +231,14 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
   // The file's directory itself is missing.
   if (descriptor < 0 && errno == ENOENT) return DosPathNotFound;
   if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
+  // The replacement keeps the old file's owner and group, so that a save by
+  // root leaves the file to the user it belonged to. Only root may give a
+  // file away, and only a member of the group may give it that group: a
+  // refusal leaves the temporary as any new file of the user's, and the save
+  // goes on. The mode comes after, as a change of owner may clear set-ID bits.
+  if (exists && ::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
+    (void)!::fchown(descriptor, static_cast<uid_t>(-1), info.st_gid);
+  }
   if (exists && ::fchmod(descriptor, info.st_mode & 07777) != 0) {
     int failure = errno;
     ::close(descriptor);
