@@ -311,6 +311,8 @@ class FindFirstTest : public DosTest {
     std::ofstream(directory_ + "/HIDDEN.CFG") << "x";
     host::MarkHidden(directory_ + "/HIDDEN.CFG");
     fs::create_directory(directory_ + "/SUB");
+    mkfifo((directory_ + "/FIFO").c_str(), 0644);
+    fs::create_symlink("/dev/null", directory_ + "/NULL");
   }
   void TearDown() override {
     fs::remove_all(directory_);
@@ -355,11 +357,19 @@ TEST_F(FindFirstTest, WhatAttributeZeroFinds) {
     uint16_t error;
   };
   const Case cases[] = {
-      {"READONLY.CFG", 0, true, 0},  {"HIDDEN.CFG", 0, false, 18},
-      {"HIDDEN.CFG", 0x02, true, 0}, {"SUB", 0, false, 18},
-      {"SUB", 0x10, true, 0},        {"MISSING.CFG", 0, false, 2},
-      {"NODIR\\X.CFG", 0, false, 3}, {"Viewer.cfg\\X", 0, false, 3},
+      {"READONLY.CFG", 0, true, 0},
+      {"HIDDEN.CFG", 0, false, 18},
+      {"HIDDEN.CFG", 0x02, true, 0},
+      {"SUB", 0, false, 18},
+      {"SUB", 0x10, true, 0},
+      {"MISSING.CFG", 0, false, 2},
+      {"NODIR\\X.CFG", 0, false, 3},
+      {"Viewer.cfg\\X", 0, false, 3},
       {"viewer.CFG", 0, false, 2},  // names keep their case
+      // Devices and FIFOs are system entries, not files to open.
+      {"FIFO", 0, false, 18},
+      {"NULL", 0, false, 18},
+      {"FIFO", 0x04, true, 0},
   };
   for (const Case& c : cases) {
     Registers registers = FindFirst(DosDirectory() + "\\" + c.name, c.attributes);

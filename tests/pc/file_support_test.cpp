@@ -1,7 +1,9 @@
 // The file support over host files: reading, DOS error codes, and the
 // atomic replacement that a save relies on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -90,21 +92,29 @@ TEST_F(FileSupportTest, ReadsAFileToItsEnd) {
 TEST_F(FileSupportTest, OpenErrorsAreDosCodes) {
   fs::create_directory(HostPath("DIR"));
   Put("FILE", "x");
+  fs::create_symlink("LOOP2", HostPath("LOOP"));
+  fs::create_symlink("LOOP", HostPath("LOOP2"));
+  fs::create_symlink("/dev/null", HostPath("NULL"));
+  ASSERT_EQ(mkfifo(HostPath("FIFO").c_str(), 0644), 0);
+  // A writer held open: an open that does not refuse the FIFO then returns
+  // at once and fails the test, instead of waiting for a writer for ever.
+  int writer = open(HostPath("FIFO").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
   struct Case {
     std::string path;
     DosError error;
   };
   const Case cases[] = {
-      {DosPath("MISSING"), DosFileNotFound},
-      {DosPath("NODIR\\KDX.CFG"), DosPathNotFound},
-      {DosPath("FILE\\KDX.CFG"), DosPathNotFound},
-      {DosPath("DIR"), DosAccessDenied},
-      {"Q:\\KDX.CFG", DosPathNotFound},
+      {DosPath("MISSING"), DosFileNotFound},       {DosPath("NODIR\\KDX.CFG"), DosPathNotFound},
+      {DosPath("FILE\\KDX.CFG"), DosPathNotFound}, {DosPath("DIR"), DosAccessDenied},
+      {DosPath("FIFO"), DosAccessDenied},          {DosPath("NULL"), DosAccessDenied},
+      {DosPath("LOOP"), DosPathNotFound},          {"Q:\\KDX.CFG", DosPathNotFound},
   };
   for (const Case& c : cases) {
     FileHandle handle = 0;
     EXPECT_EQ(OpenFileForReading(c.path.c_str(), handle), c.error) << c.path;
   }
+  close(writer);
 }
 
 TEST_F(FileSupportTest, TooManyOpenFiles) {
@@ -186,6 +196,51 @@ TEST_F(FileSupportTest, ReadOnlyFileIsRefusedEvenForRoot) {
   fs::create_directory(HostPath("DIR"));
   EXPECT_EQ(Save(DosPath("DIR"), "x"), DosAccessDenied);
   EXPECT_EQ(Save(DosPath("NODIR\\KDX.CFG"), "x"), DosPathNotFound);
+}
+
+TEST_F(FileSupportTest, OnlyARegularFileIsReplaced) {
+  ASSERT_EQ(mkfifo(HostPath("FIFO").c_str(), 0644), 0);
+  fs::create_symlink("FIFO", HostPath("TO-FIFO"));
+  // A device node of the test's own (the null device's numbers) behind a
+  // link: were it replaced, no device of the system's would be lost.
+  bool device = mknod(HostPath("DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (device) fs::create_symlink("DEVICE", HostPath("TO-DEVICE"));
+  for (const char* name : {"FIFO", "TO-FIFO", "TO-DEVICE"}) {
+    if (!device && std::string(name) == "TO-DEVICE") continue;
+    EXPECT_EQ(Save(DosPath(name), "x"), DosAccessDenied) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(HostPath("FIFO")));
+  EXPECT_TRUE(fs::is_symlink(HostPath("TO-FIFO")));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(HostPath("DEVICE")));
+    EXPECT_TRUE(fs::is_symlink(HostPath("TO-DEVICE")));
+  }
+  std::vector<std::string> left = {"FIFO", "TO-FIFO"};
+  if (device) left = {"DEVICE", "FIFO", "TO-DEVICE", "TO-FIFO"};
+  EXPECT_EQ(Names(), left);  // no temporary either
+}
+
+TEST_F(FileSupportTest, LoopOfLinksIsPathNotFound) {
+  fs::create_symlink("LOOP2", HostPath("LOOP"));
+  fs::create_symlink("LOOP", HostPath("LOOP2"));
+  EXPECT_EQ(Save(DosPath("LOOP"), "x"), DosPathNotFound);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"LOOP", "LOOP2"}));
+}
+
+TEST_F(FileSupportTest, RefusedRenameLeavesWhatIsThereAndNoTemporary) {
+  Put("KDX.CFG", "old");
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
+  // Before the commit, the name comes to hold a directory, which no rename
+  // of a file may take the place of (not even root's).
+  fs::rename(HostPath("KDX.CFG"), HostPath("OLD.CFG"));
+  fs::create_directory(HostPath("KDX.CFG"));
+  fs::rename(HostPath("OLD.CFG"), HostPath("KDX.CFG/OLD.CFG"));
+  EXPECT_EQ(CommitReplacement(handle), DosAccessDenied);
+  EXPECT_EQ(Get("KDX.CFG/OLD.CFG"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
 }
 
 TEST_F(FileSupportTest, LinkTargetIsReplacedAndTheLinkStays) {

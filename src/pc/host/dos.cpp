@@ -223,8 +223,11 @@ bool IsHidden(const struct stat& found) {
   return false;
 }
 
+// A host entry that is neither a directory nor a regular file (a device, a
+// FIFO, a socket) counts as a system entry, which DOS finds only when asked
+// for: no program takes it for an ordinary file.
 uint8_t AttributeOf(const struct stat& info) {
-  uint8_t attribute = S_ISDIR(info.st_mode) ? 0x10 : 0x20;
+  uint8_t attribute = S_ISDIR(info.st_mode) ? 0x10 : S_ISREG(info.st_mode) ? 0x20 : 0x04;
   if ((info.st_mode & S_IWUSR) == 0) attribute |= 0x01;
   if (IsHidden(info)) attribute |= 0x02;
   return attribute;

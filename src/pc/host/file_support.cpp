@@ -165,11 +165,14 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
   DosError error = host::machine::ResolveDosPath(path, hostPath);
   if (error != DosOk) return error;
   if (!host::NewHandle(handle)) return DosTooManyOpenFiles;
-  int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read. Opened without blocking, so that a FIFO or
+  // a device cannot hold the open up before it is seen for what it is.
+  int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0 && errno == ENOENT) return host::machine::MissingPathError(hostPath);
   if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
   struct stat info;
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(descriptor);
     return DosAccessDenied;
   }
@@ -208,10 +211,11 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
   if (error != DosOk) return error;
 
   // The owner write bit stands for DOS's read-only attribute, so it holds
-  // for every user, root included.
+  // for every user, root included. Only a regular file is replaced: a
+  // directory, device or FIFO under the name stays what it is.
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return DosAccessDenied;
+  if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return DosAccessDenied;
   if (!exists && errno != ENOENT) return host::DosErrorOf(errno, host::Operation::Open);
   if (!host::NewHandle(handle)) return DosTooManyOpenFiles;
 
