@@ -171,6 +171,20 @@ TEST_F(DosTest, CurrentDriveAndDirectoryOfC) {
   EXPECT_EQ(ReadAsciiz(TransferArea().segment, TransferArea().offset), "");
 }
 
+TEST_F(DosTest, CurrentDirectoryLongerThanTheBufferFails) {
+  const std::string fits = std::string(60, 'D') + "\\AB";  // 63 characters
+  host::SetCurrentDirectory('C', "\\" + fits);
+  Registers registers = CurrentDirectory(3);
+  EXPECT_FALSE(registers.carry);
+  EXPECT_EQ(ReadAsciiz(TransferArea().segment, TransferArea().offset), fits);
+
+  host::SetCurrentDirectory('C', "\\" + fits + "C");
+  registers = CurrentDirectory(3);
+  EXPECT_TRUE(registers.carry);
+  EXPECT_EQ(registers.ax, 0x0003);  // path not found
+  EXPECT_EQ(ReadFarByte(TransferArea().segment, TransferArea().offset), 0xEE);
+}
+
 TEST_F(DosTest, CurrentDirectoryOfMissingDriveFails) {
   for (uint8_t number : {17, 27, 200}) {  // Q:, past Z:
     Registers registers = CurrentDirectory(number);

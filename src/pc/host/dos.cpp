@@ -205,7 +205,13 @@ void GetCurrentDirectory(Registers& registers) {
       directory = Dos().drives[index].currentDirectory.substr(1);
       break;
   }
-  if (directory.size() > 63) directory.resize(63);
+  // The caller's buffer holds 64 bytes, as much as DOS's own record of a
+  // current directory can. A longer host directory cannot be given whole,
+  // and a cut one would name another directory: path not found.
+  if (directory.size() > 63) {
+    SetError(registers, DosPathNotFound);
+    return;
+  }
   machine::PokeBytes(registers.ds, registers.si, directory.data(), directory.size());
   machine::PokeByte(registers.ds, static_cast<uint16_t>(registers.si + directory.size()), 0);
   registers.ax = 0x0100;
