@@ -57,6 +57,24 @@ TEST(ScreenStyle, MonochromeAttributesFollowTheMonochromeDisplay) {
   ExpectStyles(std::begin(cases), std::end(cases), true);
 }
 
+TEST(ScreenStyle, WhichCellsShowNoCharacter) {
+  const struct {
+    uint8_t attribute;
+    bool monochrome, showsNothing;
+  } cases[] = {
+      {0x00, false, true},  {0x11, false, true},  {0x77, false, true},
+      {0xF7, false, true},  // blinking, still grey on grey
+      {0x08, false, false}, {0x88, false, false}, {0x7F, false, false},
+      {0x78, false, false}, {0x07, false, false}, {0x70, false, false},
+      {0x00, true, true},   {0x88, true, true},   {0x77, true, false},
+      {0x70, true, false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(ShowsNoCharacter(StyleOf(test.attribute, test.monochrome)), test.showsNothing)
+        << "attribute " << std::hex << int(test.attribute) << (test.monochrome ? " mono" : "");
+  }
+}
+
 TEST(ScreenStyle, CursorShapes) {
   const struct {
     uint8_t start, end;

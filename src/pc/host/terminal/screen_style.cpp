@@ -16,6 +16,10 @@ CellStyle StyleOf(uint8_t attribute, bool monochrome) {
   return {static_cast<uint8_t>(7 | bright), 0, foreground == 1, blink, false};
 }
 
+bool ShowsNoCharacter(const CellStyle& style) {
+  return style.hidden || style.foreground == style.background;
+}
+
 CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
   if (startLine & 0x20) return CursorLook::Hidden;
   int start = startLine & 0x1F;

@@ -23,6 +23,13 @@ struct CellStyle {
 // reverse, anything else is normal; bit 3 brightens, bit 7 blinks.
 CellStyle StyleOf(uint8_t attribute, bool monochrome);
 
+// Whether nothing of the character shows: a hidden cell, or one whose
+// foreground is the very colour of its background (00h, 11h, ..., 77h, and
+// those with blink). A dark grey on black (08h, 88h) or white on light grey
+// (7Fh) still shows. A terminal without colours blanks these cells, as it
+// cannot show them in the same colour twice.
+bool ShowsNoCharacter(const CellStyle& style);
+
 enum class CursorLook { Hidden, Underline, Block };
 
 // The BIOS cursor shape (start and end scan lines, as at 0040:0060h): bit 5

@@ -149,8 +149,9 @@ Look LookOf(const CellStyle& style) {
   } else {
     if (style.background != 0) look.attributes |= A_REVERSE;
     if (bright) look.attributes |= A_BOLD;
-    // Without colours, same-coloured characters would show: hide them.
-    if ((style.foreground & 7) == style.background) look.blank = true;
+    // Without colours, characters the PC shows in their background's colour
+    // would show: blank them.
+    if (ShowsNoCharacter(style)) look.blank = true;
   }
   return look;
 }
