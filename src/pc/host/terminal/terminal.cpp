@@ -116,9 +116,9 @@ short PairOf(short foreground, short background) {
   if (pair == 0) {
     if (state.nextPair >= COLOR_PAIRS) {
       // Out of pairs (a terminal of 8 colours and 64 pairs, with every one
-      // of them on the screen): fall back to light grey on black.
-      short fallback = state.pairs[COLOR_WHITE][COLOR_BLACK];
-      return fallback;
+      // of them on the screen): fall back to light grey on black, the pair
+      // made first of all when the terminal was opened.
+      return state.pairs[COLOR_WHITE][COLOR_BLACK];
     }
     pair = state.nextPair++;
     init_pair(pair, foreground, background);
@@ -322,6 +322,9 @@ bool OpenTerminal(std::string& error) {
   if (has_colors() && start_color() == OK && COLORS >= 8) {
     state.colours = true;
     state.brightColours = COLORS >= 16;
+    // Light grey on black first, so that it is there to fall back on when
+    // the pairs run out.
+    PairOf(COLOR_WHITE, COLOR_BLACK);
   }
   clear();
 
