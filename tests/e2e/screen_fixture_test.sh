@@ -192,6 +192,19 @@ for term in no-such-terminal dumb; do
   check "TERM=$term: the terminal is untouched" given_back "term-$term"
 done
 
+scratch=$(mktemp -d)
+
+# A TERM holding an escape sequence is named with its control bytes written
+# out, never sent to the terminal.
+printf '%s\n' "TERM=\$(printf '\\033[31mno-such'); export TERM" \
+  "exec \"$fixture\" 2>\"$scratch/escape.err\"" >"$scratch/escape.sh"
+start term-escape "$(wrapped "sh $scratch/escape.sh")"
+check "TERM with ESC: refused with exit code 255" wait_for shows term-escape "exit=255"
+check "TERM with ESC: named with the byte written out" \
+  grep -qF 'TERM=\x1B[31mno-such' "$scratch/escape.err"
+check "TERM with ESC: no ESC byte on standard error" \
+  test "$(tr -cd '\033' <"$scratch/escape.err" | wc -c)" = 0
+
 # --------------------------------------- other terminals and locales
 # Eight colours: bright foregrounds become bold.
 start eight "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen $fixture"

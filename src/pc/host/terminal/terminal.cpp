@@ -310,7 +310,7 @@ bool OpenTerminal(std::string& error) {
   }
   state.utf8 = LocaleIsUtf8();
   if (newterm(term, stdout, stdin) == nullptr) {
-    error = std::string("curses cannot start on TERM=") + term;
+    error = "curses cannot start on TERM=" + ShownTerminalType(term);
     return false;
   }
   state.open = true;

@@ -4,6 +4,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
+
 namespace host::terminal {
 
 bool CheckTerminalType(const char* term, std::string& error) {
@@ -13,18 +15,34 @@ bool CheckTerminalType(const char* term, std::string& error) {
   }
   int status = 0;
   if (setupterm(term, 1, &status) != OK) {
-    error = status == -1 ? std::string("no terminal database to look up TERM=") + term
-                         : std::string("unknown terminal type TERM=") + term;
+    error = status == -1 ? "no terminal database to look up TERM=" + ShownTerminalType(term)
+                         : "unknown terminal type TERM=" + ShownTerminalType(term);
     return false;
   }
   const char* placeCursor = tigetstr("cup");
   bool canPlace = placeCursor != nullptr && placeCursor != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   if (!canPlace) {
-    error = std::string("the terminal type TERM=") + term + " cannot place its cursor";
+    error = "the terminal type TERM=" + ShownTerminalType(term) + " cannot place its cursor";
     return false;
   }
   return true;
+}
+
+std::string ShownTerminalType(const char* term) {
+  static const char HexDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (; *term != '\0'; ++term) {
+    uint8_t byte = static_cast<uint8_t>(*term);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += static_cast<char>(byte);
+    } else {
+      shown += "\\x";
+      shown += HexDigits[byte >> 4];
+      shown += HexDigits[byte & 15];
+    }
+  }
+  return shown;
 }
 
 }  // namespace host::terminal

@@ -10,4 +10,10 @@ namespace host::terminal {
 // place its cursor; else false with `error` saying which of those fails.
 bool CheckTerminalType(const char* term, std::string& error);
 
+// `term` fit for a message to the user's terminal: every byte outside
+// printable ASCII (control bytes, and bytes that some terminals take for
+// controls) as \xNN, so that a TERM holding an escape sequence cannot
+// drive the terminal it is shown on.
+std::string ShownTerminalType(const char* term);
+
 }  // namespace host::terminal
