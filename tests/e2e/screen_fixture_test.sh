@@ -3,9 +3,12 @@
 # code page 437 glyphs and colours, the pairs of typed keys, the cursor, the
 # notice of a terminal too small, and the terminal given back on every way
 # out. Uses a tmux server of its own, never the user's.
-# Usage: screen_fixture_test.sh PATH-TO-screen_fixture
+# Given the path of kdxcfg too, it checks that the program refuses to start
+# from a path that holds a backslash.
+# Usage: screen_fixture_test.sh PATH-TO-screen_fixture [PATH-TO-kdxcfg]
 set -uo pipefail
-fixture=${1:?usage: screen_fixture_test.sh PATH-TO-screen_fixture}
+fixture=${1:?usage: screen_fixture_test.sh PATH-TO-screen_fixture [PATH-TO-kdxcfg]}
+program=${2:-}
 source "$(dirname "$0")/tmux_lib.sh" screen
 
 # Starts `command` in a new 80x25 session that stays on screen after it ends.
@@ -204,6 +207,19 @@ check "TERM with ESC: named with the byte written out" \
   grep -qF 'TERM=\x1B[31mno-such' "$scratch/escape.err"
 check "TERM with ESC: no ESC byte on standard error" \
   test "$(tr -cd '\033' <"$scratch/escape.err" | wc -c)" = 0
+
+# kdxcfg in a directory whose name holds a backslash would take another
+# directory (here a/) for its own: it refuses before it touches the terminal.
+if [ -n "$program" ]; then
+  mkdir -p "$scratch/a\\b"
+  cp "$program" "$scratch/a\\b/kdxcfg"
+  printf '%s\n' "exec \"$scratch/a\\b/kdxcfg\" 2>\"$scratch/backslash.err\"" >"$scratch/backslash.sh"
+  start backslash "$(wrapped "env TERM=tmux-256color sh $scratch/backslash.sh")"
+  check "backslash in its path: refused with exit code 255" wait_for shows backslash "exit=255"
+  check "backslash in its path: says why" \
+    grep -qF "kdxcfg: cannot run from a path that holds a backslash" "$scratch/backslash.err"
+  check "backslash in its path: the terminal is untouched" given_back backslash
+fi
 
 # --------------------------------------- other terminals and locales
 # Eight colours: bright foregrounds become bold.
