@@ -3,7 +3,8 @@
 // all 256 characters, plain and in 16 attributes, and echoes every key it
 // gets as "character:scan" in hex.
 //
-// Keys of its own: F2 hides or shows the cursor, Ctrl+E ends with an
+// Keys of its own: F2 hides or shows the cursor, F4 makes it a block or an
+// underline again, Ctrl+E ends with an
 // error message and exit code 255, Ctrl+T throws an exception that nothing
 // catches, Ctrl+Q ends normally.
 // Argument: "mda" runs it on a monochrome adapter; default VGA colour.
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   KeyLog log;
   SetCursor(LogTop, 1);
   bool cursorHidden = false;
+  bool cursorBlock = false;
   for (;;) {
     host::KeyPress key = ReadKey();
     if (key.character == 0x11) EndProcess(0, nullptr);
@@ -151,6 +153,13 @@ int main(int argc, char** argv) {
       SetCursorShape(
           static_cast<uint8_t>(cursorHidden ? shape.startLine | 0x20 : shape.startLine & ~0x20),
           shape.endLine);
+    }
+    if (key.character == 0 && key.scan == 0x3E) {
+      cursorBlock = !cursorBlock;
+      host::Cursor shape = host::BiosCursor();
+      uint8_t hidden = shape.startLine & 0x20;
+      uint8_t start = cursorBlock ? 0 : static_cast<uint8_t>(shape.endLine - 1);
+      SetCursorShape(static_cast<uint8_t>(hidden | start), shape.endLine);
     }
     log.Add(key);
   }

@@ -10,6 +10,7 @@ set -uo pipefail
 fixture=${1:?usage: screen_fixture_test.sh PATH-TO-screen_fixture [PATH-TO-kdxcfg]}
 program=${2:-}
 source "$(dirname "$0")/tmux_lib.sh" screen
+scratch=$(mktemp -d)
 
 # Starts `command` in a new 80x25 session that stays on screen after it ends.
 start() {  # start SESSION COMMAND
@@ -138,6 +139,16 @@ check "a hidden cursor shape hides the cursor" test "$(info main '#{cursor_flag}
 key main 00:3C F2
 check "the cursor shows again" test "$(info main '#{cursor_flag}')" = 1
 
+# The cursor's shape goes to the terminal as the shape sequences of its
+# terminal type (tmux-256color: DECSCUSR), seen in what the pane is sent.
+pane_log="$scratch/main.out"
+tm pipe-pane -t main -o "cat >>'$pane_log'"
+sent() { grep -qaF -- "$1" "$pane_log"; }
+key main 00:3E F4
+check "a block cursor is sent as a steady block" wait_for sent $'\e[2 q'
+key main 00:3E F4
+check "an underline cursor is sent as a steady underline" wait_for sent $'\e[4 q'
+
 # ------------------------------------------------------------ too small
 tm resize-window -t main -x 60 -y 20
 check "a small terminal says so" wait_for shows main "kdxcfg needs an 80x25 terminal"
@@ -152,6 +163,10 @@ check "a key typed while small still arrived" test "$(logged main | tail -n 1)" 
 tm send-keys -t main C-q
 tm send-keys -t main C-q
 check "Ctrl+Q ends with exit code 0" ended main 0
+# The last shape sequence the pane got gives back the terminal's own shape.
+# (tmux-256color's Se is ESC [ 2 SP q.)
+shape_reset() { [ "$(grep -aoE $'\e\\[[0-9] q' "$pane_log" | tail -n 1)" = $'\e[2 q' ]; }
+check "on the way out the cursor gets its default shape back" wait_for shape_reset
 check "after Ctrl+Q the terminal is given back" given_back main
 
 start fatal "$(wrapped "$run_utf8")"
@@ -194,8 +209,6 @@ for term in no-such-terminal dumb; do
   check "TERM=$term: says why" shows "term-$term" "TERM=$term"
   check "TERM=$term: the terminal is untouched" given_back "term-$term"
 done
-
-scratch=$(mktemp -d)
 
 # A TERM holding an escape sequence is named with its control bytes written
 # out, never sent to the terminal.

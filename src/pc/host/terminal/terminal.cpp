@@ -57,6 +57,10 @@ struct TerminalState {
   short pairs[16][8] = {};
   short nextPair = 1;
   int cursorVisibility = -1;
+  // The terminal sets the cursor's shape itself (Ss); else curses's
+  // visibility levels stand for the shapes. The shape last sent, 0 none.
+  bool cursorShapes = false;
+  int cursorShape = 0;
   bool wasTooSmall = false;
   struct sigaction previousActions[HandledCount] = {};
   std::terminate_handler previousTerminate = nullptr;
@@ -179,6 +183,15 @@ void SetCursorVisibility(int visibility) {
   state.cursorVisibility = visibility;
 }
 
+// Sends the cursor shape when it changes, once curses has placed the cursor.
+void SetCursorShape(int shape) {
+  TerminalState& state = State();
+  if (!state.cursorShapes || state.cursorShape == shape) return;
+  std::fputs(CursorShapeSequence(shape).c_str(), stdout);
+  std::fflush(stdout);
+  state.cursorShape = shape;
+}
+
 // Shows the active page of display memory and places the cursor as the
 // BIOS data area has it; curses sends only what changed.
 void DrawScreen() {
@@ -210,13 +223,16 @@ void DrawScreen() {
   CursorLook cursorLook = CursorLookOf(cursor.startLine, cursor.endLine);
   bool onScreen =
       cursor.row < rows && cursor.column < columns && !(tooSmall && cursor.row == LINES - 1);
-  if (cursorLook == CursorLook::Hidden || !onScreen) {
+  bool shown = cursorLook != CursorLook::Hidden && onScreen;
+  bool block = cursorLook == CursorLook::Block;
+  if (!shown) {
     SetCursorVisibility(0);
   } else {
     move(cursor.row, cursor.column);
-    SetCursorVisibility(cursorLook == CursorLook::Block ? 2 : 1);
+    SetCursorVisibility(block && !state.cursorShapes ? 2 : 1);
   }
   refresh();
+  if (shown) SetCursorShape(block ? SteadyBlockCursor : SteadyUnderlineCursor);
 }
 
 // Takes the terminal's new size; the next DrawScreen repaints every cell.
@@ -226,6 +242,8 @@ void FollowResize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   clear();
+  // Back from being stopped, another program may have had the terminal.
+  State().cursorShape = 0;
 }
 
 [[noreturn]] void EndBySignal(int signalNumber) {
@@ -326,6 +344,8 @@ bool OpenTerminal(std::string& error) {
     // the pairs run out.
     PairOf(COLOR_WHITE, COLOR_BLACK);
   }
+  state.cursorShapes = !CursorShapeSequence(SteadyBlockCursor).empty();
+  state.cursorShape = 0;
   clear();
 
   struct sigaction action {};
@@ -349,6 +369,10 @@ void CloseTerminal() {
   TerminalState& state = State();
   if (!state.open) return;
   state.open = false;
+  if (state.cursorShape != 0) {
+    std::fputs(CursorShapeReset().c_str(), stdout);
+    std::fflush(stdout);
+  }
   curs_set(1);
   endwin();
   std::fflush(stdout);

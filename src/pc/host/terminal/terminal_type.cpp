@@ -29,6 +29,28 @@ bool CheckTerminalType(const char* term, std::string& error) {
   return true;
 }
 
+namespace {
+
+// A string capability of the open terminal, or nullptr when it has none.
+const char* StringCapability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+}  // namespace
+
+std::string CursorShapeSequence(int shape) {
+  const char* setShape = StringCapability("Ss");
+  if (setShape == nullptr) return "";
+  const char* sequence = tiparm(setShape, shape);
+  return sequence == nullptr ? "" : sequence;
+}
+
+std::string CursorShapeReset() {
+  const char* reset = StringCapability("Se");
+  return reset == nullptr ? "" : reset;
+}
+
 std::string ShownTerminalType(const char* term) {
   static const char HexDigits[] = "0123456789ABCDEF";
   std::string shown;

@@ -16,4 +16,16 @@ bool CheckTerminalType(const char* term, std::string& error);
 // drive the terminal it is shown on.
 std::string ShownTerminalType(const char* term);
 
+// Cursor shapes as the terminal's Ss capability numbers them.
+inline constexpr int SteadyBlockCursor = 2;
+inline constexpr int SteadyUnderlineCursor = 4;
+
+// The open terminal's sequence that gives the cursor `shape`, or "" when its
+// database entry has no Ss. Needs the terminal opened by curses.
+std::string CursorShapeSequence(int shape);
+
+// The open terminal's sequence (Se) that gives the cursor its default shape
+// back, or "" when it has none.
+std::string CursorShapeReset();
+
 }  // namespace host::terminal
