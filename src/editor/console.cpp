@@ -5,6 +5,7 @@
 
 #include "editor/console.h"
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 #include "text.h"
 
@@ -16,17 +17,8 @@ constexpr int16_t WindowRows = 24;
 constexpr int16_t WindowColumns = 80;
 
 constexpr uint8_t Blank = ' ';
-constexpr uint8_t Tab = 9;
 constexpr uint8_t Quote = '"';
 constexpr uint8_t Comma = ',';
-constexpr uint8_t EnterChar = 13;
-constexpr uint8_t BackspaceChar = 8;
-
-constexpr uint16_t BiosDataSegment = 0x0040;
-constexpr uint16_t BiosColumns = 0x004A;
-constexpr uint16_t BiosPageSize = 0x004C;
-constexpr uint16_t BiosActivePage = 0x0062;
-constexpr uint16_t BiosCrtPort = 0x0063;
 
 // Where the cells of the active page lie. Read afresh for every operation,
 // since the toolkit or the BIOS may change the page between calls.
@@ -39,11 +31,11 @@ struct DisplayPage {
 
 DisplayPage ActiveDisplayPage() {
   DisplayPage page;
-  uint8_t crtPort = LowByte(ReadFarWord(BiosDataSegment, BiosCrtPort));
-  page.segment = crtPort == 0xB4 ? 0xB000 : 0xB800;
-  page.columns = ReadFarWord(BiosDataSegment, BiosColumns);
-  page.number = ReadFarByte(BiosDataSegment, BiosActivePage);
-  page.offset = static_cast<uint16_t>(page.number * ReadFarWord(BiosDataSegment, BiosPageSize));
+  uint8_t crtPort = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort));
+  page.segment = crtPort == LowByte(MonoCrtPort) ? MonoDisplaySegment : ColourDisplaySegment;
+  page.columns = ReadFarWord(BiosDataSegment, BdaColumns);
+  page.number = ReadFarByte(BiosDataSegment, BdaActivePage);
+  page.offset = static_cast<uint16_t>(page.number * ReadFarWord(BiosDataSegment, BdaPageSize));
   return page;
 }
 
@@ -70,9 +62,9 @@ void StartConsole() {
   consoleState.attribute = 0x07;
   consoleState.wrapPending = false;
   Registers registers{};
-  registers.ax = MakeWord(0x03, 0);
-  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BiosActivePage), 0);
-  Interrupt(0x10, registers);
+  registers.ax = MakeWord(VideoReadCursor, 0);
+  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BdaActivePage), 0);
+  Interrupt(VideoInterrupt, registers);
   int16_t row = static_cast<int16_t>(HighByte(registers.dx) + 1);
   int16_t column = static_cast<int16_t>(LowByte(registers.dx) + 1);
   consoleState.row = row > WindowRows ? WindowRows : row;
@@ -81,11 +73,11 @@ void StartConsole() {
 
 void PlaceBiosCursor() {
   Registers registers{};
-  registers.ax = MakeWord(0x02, 0);
-  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BiosActivePage), 0);
+  registers.ax = MakeWord(VideoSetCursorPosition, 0);
+  registers.bx = MakeWord(ReadFarByte(BiosDataSegment, BdaActivePage), 0);
   registers.dx = MakeWord(static_cast<uint8_t>(consoleState.row - 1),
                           static_cast<uint8_t>(consoleState.column - 1));
-  Interrupt(0x10, registers);
+  Interrupt(VideoInterrupt, registers);
 }
 
 // Rows 2 to 24 move up one row; row 24 is blanked; row 25 stays.
@@ -165,8 +157,8 @@ void EraseLastChar() {
 
 uint8_t ReadKeyChar() {
   Registers registers{};
-  registers.ax = MakeWord(0x00, 0);
-  Interrupt(0x16, registers);
+  registers.ax = MakeWord(KeyboardReadKey, 0);
+  Interrupt(KeyboardInterrupt, registers);
   return LowByte(registers.ax);
 }
 
@@ -176,8 +168,8 @@ void ReadTypedLine(Text& typed) {
   ClearText(typed);
   for (;;) {
     uint8_t character = ReadKeyChar();
-    if (character == EnterChar) break;
-    if (character == BackspaceChar) {
+    if (character == CharEnter) break;
+    if (character == CharBackspace) {
       if (typed.length > 0) {
         --typed.length;
         EraseLastChar();
@@ -202,7 +194,7 @@ bool ParseAnswer(const Text& typed, Text& answer) {
   ClearText(answer);
   uint16_t position = 0;
   while (position < typed.length &&
-         (typed.chars[position] == Blank || typed.chars[position] == Tab))
+         (typed.chars[position] == Blank || typed.chars[position] == CharTab))
     ++position;
 
   if (position < typed.length && typed.chars[position] == Quote) {
@@ -352,17 +344,17 @@ bool FileExists(const Text& path) {
   WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + path.length), 0);
 
   Registers registers{};
-  registers.ax = MakeWord(0x1A, 0);
+  registers.ax = MakeWord(DosSetTransferArea, 0);
   registers.ds = area.segment;
   registers.dx = area.offset;
-  Interrupt(0x21, registers);
+  Interrupt(DosInterrupt, registers);
 
   registers = Registers{};
-  registers.ax = MakeWord(0x4E, 0);
+  registers.ax = MakeWord(DosFindFirst, 0);
   registers.cx = 0;  // ordinary files only
   registers.ds = area.segment;
   registers.dx = pathStart;
-  Interrupt(0x21, registers);
+  Interrupt(DosInterrupt, registers);
   return !registers.carry;
 }
 

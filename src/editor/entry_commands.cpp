@@ -5,12 +5,13 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "pc/ibm_pc.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-constexpr KeyCode EscapeKey = 27;
+constexpr KeyCode EscapeKey = CharEscape;
 // Any low byte but 1 and 2 makes EditField set up a new field rather than
 // resume the last one.
 constexpr KeyCode NewFieldKey = 0;

@@ -5,6 +5,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "pc/ibm_pc.h"
 #include "services/services.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
@@ -14,11 +15,11 @@ namespace {
 constexpr int16_t ListRow = 5;
 constexpr int16_t ListColumn = 5;
 
-constexpr KeyCode InsertKey = -82;
-constexpr KeyCode DeleteKey = -83;
-constexpr KeyCode F3Key = -61;
-constexpr KeyCode F1Key = -59;
-constexpr KeyCode EscapeKey = 27;
+constexpr KeyCode InsertKey = -ScanInsert;
+constexpr KeyCode DeleteKey = -ScanDelete;
+constexpr KeyCode F3Key = -ScanF3;
+constexpr KeyCode F1Key = -ScanF1;
+constexpr KeyCode EscapeKey = CharEscape;
 
 const char* const ColumnHeading = "Ext   Viewer";
 const char* const KeyLine = "ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit";

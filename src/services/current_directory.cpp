@@ -2,8 +2,8 @@
 // critical-error guard, so that a drive that is not ready gives the empty
 // string instead of an Abort, Retry, Fail prompt.
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
-#include "services/dos_functions.h"
 #include "services/error_guard.h"
 #include "services/path_buffer.h"
 #include "services/services.h"
@@ -25,7 +25,7 @@ uint8_t DosDriveNumber(const Text& drive) {
 
 int16_t CurrentDrive() {
   Registers registers = {};
-  registers.ax = MakeWord(DosGetCurrentDrive, 0);
+  registers.ax = MakeWord(DosCurrentDrive, 0);
   Interrupt(DosInterrupt, registers);
   return static_cast<int16_t>(65 + LowByte(registers.ax));
 }
@@ -38,7 +38,7 @@ void CurrentDirectory(const Text& drive, Text& result) {
   WriteFarByte(workArea.segment, workArea.offset, Backslash);
 
   Registers registers = {};
-  registers.ax = MakeWord(DosGetCurrentDirectory, 0);
+  registers.ax = MakeWord(DosCurrentDirectory, 0);
   SetLowByte(registers.dx, DosDriveNumber(drive));
   registers.ds = workArea.segment;
   registers.si = static_cast<uint16_t>(workArea.offset + 1);

@@ -1,6 +1,6 @@
 #include "services/error_guard.h"
 
-#include "services/dos_functions.h"
+#include "pc/ibm_pc.h"
 
 ErrorGuard errorGuard;
 

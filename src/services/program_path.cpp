@@ -1,14 +1,13 @@
 // The running program's own path, as DOS 3.0 and later record it behind the
 // strings of the program's environment block.
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
-#include "services/dos_functions.h"
 #include "services/path_buffer.h"
 #include "services/services.h"
 
 namespace {
 
-constexpr uint16_t PspEnvironmentSegment = 0x2C;
 constexpr uint32_t SegmentSize = 0x10000;
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "toolkit/field_editor.h"
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 #include "toolkit/screen_cells.h"
 #include "toolkit/toolkit.h"
@@ -15,21 +16,6 @@ FieldEditorState fieldEditorState;
 namespace {
 
 constexpr uint8_t Blank = ' ';
-
-constexpr uint8_t VideoInterrupt = 0x10;
-constexpr uint8_t KeyboardInterrupt = 0x16;
-
-// Scan codes of the extended keys the editor handles itself.
-constexpr uint8_t ScanAltR = 19;
-constexpr uint8_t ScanAltC = 46;
-constexpr uint8_t ScanHome = 71;
-constexpr uint8_t ScanLeft = 75;
-constexpr uint8_t ScanRight = 77;
-constexpr uint8_t ScanEnd = 79;
-constexpr uint8_t ScanInsert = 82;
-constexpr uint8_t ScanDelete = 83;
-
-constexpr uint8_t CharBackspace = 8;
 
 // Cursor shapes as start line (high byte) and end line (low byte). The
 // monochrome adapters draw 14 scan lines per character row; the others take
@@ -87,7 +73,7 @@ bool IsNumericChar(uint8_t character) {
 
 uint16_t ReadCursorShape(uint8_t page) {
   Registers registers{};
-  SetHighByte(registers.ax, 0x03);
+  SetHighByte(registers.ax, VideoReadCursor);
   SetHighByte(registers.bx, page);
   Interrupt(VideoInterrupt, registers);
   return registers.cx;
@@ -95,14 +81,14 @@ uint16_t ReadCursorShape(uint8_t page) {
 
 void SetCursorShape(uint16_t shape) {
   Registers registers{};
-  SetHighByte(registers.ax, 0x01);
+  SetHighByte(registers.ax, VideoSetCursorShape);
   registers.cx = shape;
   Interrupt(VideoInterrupt, registers);
 }
 
 void PlaceCursor(const FieldCursor& cursor) {
   Registers registers{};
-  SetHighByte(registers.ax, 0x02);
+  SetHighByte(registers.ax, VideoSetCursorPosition);
   SetHighByte(registers.bx, field.page);
   registers.dx = MakeWord(cursor.row, cursor.column);
   Interrupt(VideoInterrupt, registers);
@@ -120,7 +106,7 @@ void ShowEditingCursor() {
 // Character code in the low byte, scan code in the high byte.
 uint16_t WaitForKey() {
   Registers registers{};
-  SetHighByte(registers.ax, 0x00);
+  SetHighByte(registers.ax, KeyboardReadKey);
   Interrupt(KeyboardInterrupt, registers);
   return registers.ax;
 }

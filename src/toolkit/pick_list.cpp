@@ -1,17 +1,11 @@
 // The scrolling pick list: a window of rows over a longer list of items,
 // moved with the cursor keys; every other key goes back to the caller.
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 #include "toolkit/screen_cells.h"
 #include "toolkit/toolkit.h"
 
 namespace {
-
-constexpr uint8_t UpScan = 0x48;
-constexpr uint8_t DownScan = 0x50;
-constexpr uint8_t HomeScan = 0x47;
-constexpr uint8_t EndScan = 0x4F;
-constexpr uint8_t PgUpScan = 0x49;
-constexpr uint8_t PgDnScan = 0x51;
 
 struct KeyPressed {
   uint8_t character;
@@ -20,8 +14,8 @@ struct KeyPressed {
 
 KeyPressed WaitForKey() {
   Registers registers = {};
-  registers.ax = 0x0000;
-  Interrupt(0x16, registers);
+  registers.ax = MakeWord(KeyboardReadKey, 0);
+  Interrupt(KeyboardInterrupt, registers);
   return KeyPressed{LowByte(registers.ax), HighByte(registers.ax)};
 }
 
@@ -67,29 +61,29 @@ MoveResult MoveSelection(ListWindow& list, uint8_t scan, int16_t count) {
   int16_t height = static_cast<int16_t>(list.lastShown - list.firstShown + 1);
   int16_t shift = 0;
   switch (scan) {
-    case DownScan:
+    case ScanDown:
       if (list.current == count) return AtTheEnd;
       ++list.current;
       if (list.current > list.lastShown) shift = 1;
       break;
-    case UpScan:
+    case ScanUp:
       if (list.current == 1) return AtTheEnd;
       --list.current;
       if (list.current < list.firstShown) shift = -1;
       break;
-    case HomeScan:
+    case ScanHome:
       list.current = 1;
       shift = static_cast<int16_t>(1 - list.firstShown);
       break;
-    case EndScan:
+    case ScanEnd:
       list.current = count;
       shift = static_cast<int16_t>(count - list.lastShown);
       break;
-    case PgUpScan:
+    case ScanPgUp:
       shift = static_cast<int16_t>(-(height < list.firstShown ? height : list.firstShown - 1));
       list.current = static_cast<int16_t>(list.current + shift);
       break;
-    case PgDnScan:
+    case ScanPgDn:
       shift =
           list.lastShown + height <= count ? height : static_cast<int16_t>(count - list.lastShown);
       list.current = static_cast<int16_t>(list.current + shift);

@@ -4,11 +4,10 @@
 // with interrupts off, lest an interrupt push it past the retrace's end.
 #include "toolkit/screen_cells.h"
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 
 namespace {
-
-constexpr uint8_t RetraceBit = 0x01;
 
 // Waits for the start of a fresh retrace and leaves interrupts off; a
 // retrace already under way may be too nearly over to hold the access.

@@ -15,18 +15,18 @@ KeySource* keySource = nullptr;
 // empty when they are equal and holds at most 15 keys.
 uint16_t NextSlot(uint16_t slot) {
   slot = static_cast<uint16_t>(slot + 2);
-  uint16_t end = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardEnd);
-  if (slot >= end) slot = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardStart);
+  uint16_t end = machine::PeekWord(BiosDataSegment, BdaKeyboardEnd);
+  if (slot >= end) slot = machine::PeekWord(BiosDataSegment, BdaKeyboardStart);
   return slot;
 }
 
 bool TakeBufferedKey(KeyPress& key) {
-  uint16_t head = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardHead);
-  uint16_t tail = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardTail);
+  uint16_t head = machine::PeekWord(BiosDataSegment, BdaKeyboardHead);
+  uint16_t tail = machine::PeekWord(BiosDataSegment, BdaKeyboardTail);
   if (head == tail) return false;
-  uint16_t word = machine::PeekWord(machine::BiosDataSegment, head);
+  uint16_t word = machine::PeekWord(BiosDataSegment, head);
   key = KeyPress{LowByte(word), HighByte(word)};
-  machine::PokeWord(machine::BiosDataSegment, machine::BdaKeyboardHead, NextSlot(head));
+  machine::PokeWord(BiosDataSegment, BdaKeyboardHead, NextSlot(head));
   return true;
 }
 
@@ -42,14 +42,14 @@ void ResetKeyboard() {
   keySource = nullptr;
 }
 
-void KeyboardInterrupt(Registers& registers) {
-  if (HighByte(registers.ax) != 0x00) {
-    Unsupported(0x16, registers, "keyboard function not offered");
+void KeyboardService(Registers& registers) {
+  if (HighByte(registers.ax) != KeyboardReadKey) {
+    Unsupported(KeyboardInterrupt, registers, "keyboard function not offered");
   }
   KeyPress key;
   if (!TakeBufferedKey(key)) {
     if (keySource == nullptr) {
-      Unsupported(0x16, registers, "a key was read, but no key source is set");
+      Unsupported(KeyboardInterrupt, registers, "a key was read, but no key source is set");
     }
     key = keySource->WaitForKey();
   }
@@ -63,12 +63,12 @@ void SetKeySource(KeySource* source) {
 }
 
 void QueueKey(KeyPress key) {
-  uint16_t tail = machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardTail);
+  uint16_t tail = machine::PeekWord(BiosDataSegment, BdaKeyboardTail);
   uint16_t next = NextSlot(tail);
   // A full buffer drops the key, as the BIOS does (it beeps).
-  if (next == machine::PeekWord(machine::BiosDataSegment, machine::BdaKeyboardHead)) return;
-  machine::PokeWord(machine::BiosDataSegment, tail, MakeWord(key.scan, key.character));
-  machine::PokeWord(machine::BiosDataSegment, machine::BdaKeyboardTail, next);
+  if (next == machine::PeekWord(BiosDataSegment, BdaKeyboardHead)) return;
+  machine::PokeWord(BiosDataSegment, tail, MakeWord(key.scan, key.character));
+  machine::PokeWord(BiosDataSegment, BdaKeyboardTail, next);
 }
 
 // ---------------------------------------------------------- scripted keys

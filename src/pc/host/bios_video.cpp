@@ -71,7 +71,8 @@ void GetCursorPosition(Registers& registers) {
 }
 
 void DisplayCombination(Registers& registers) {
-  if (LowByte(registers.ax) != 0x00) Unsupported(0x10, registers, "only AX=1A00h is offered");
+  if (LowByte(registers.ax) != 0x00)
+    Unsupported(VideoInterrupt, registers, "only AX=1A00h is offered");
   // A BIOS without the function returns with every register as passed.
   if (!currentProfile->displayCombination) return;
   SetLowByte(registers.ax, 0x1A);
@@ -79,7 +80,8 @@ void DisplayCombination(Registers& registers) {
 }
 
 void AlternateSelect(Registers& registers) {
-  if (LowByte(registers.bx) != 0x10) Unsupported(0x10, registers, "only AH=12h BL=10h is offered");
+  if (LowByte(registers.bx) != VideoEgaInformation)
+    Unsupported(VideoInterrupt, registers, "only AH=12h BL=10h is offered");
   if (!currentProfile->egaInformation) return;
   registers.bx = MakeWord(currentProfile->monoMode ? 1 : 0, currentProfile->egaMemory);
   registers.cx = MakeWord(currentProfile->egaFeatures, currentProfile->egaSwitches);
@@ -108,7 +110,7 @@ void ResetVideo(const AdapterProfile& profile) {
   PokeWord(bda, BdaPageStart, 0);
   PokeWord(bda, BdaCursorShape, profile.cursorShape);
   PokeByte(bda, BdaActivePage, 0);
-  PokeWord(bda, BdaCrtPort, profile.monoMode ? 0x3B4 : 0x3D4);
+  PokeWord(bda, BdaCrtPort, profile.monoMode ? MonoCrtPort : ColourCrtPort);
   PokeByte(bda, BdaModeControl, 0x29);
   PokeByte(bda, BdaPalette, 0x30);
   PokeWord(bda, BdaCharacterHeight, profile.characterHeight);
@@ -120,7 +122,7 @@ void ResetVideo(const AdapterProfile& profile) {
   if (profile.displayCombination) PokeByte(bda, BdaVgaInfo, profile.monoMode ? 0x15 : 0x11);
 
   // Blank display memory: every cell a blank in light grey on black.
-  uint16_t segment = profile.monoMode ? 0xB000 : 0xB800;
+  uint16_t segment = profile.monoMode ? MonoDisplaySegment : ColourDisplaySegment;
   uint32_t bytes = profile.monoMode ? 0x10000 : 0x8000;
   for (uint32_t offset = 0; offset < bytes; offset += 2) {
     PokeByte(segment, static_cast<uint16_t>(offset), ' ');
@@ -128,7 +130,7 @@ void ResetVideo(const AdapterProfile& profile) {
   }
 }
 
-void VideoInterrupt(Registers& registers) {
+void VideoService(Registers& registers) {
   switch (HighByte(registers.ax)) {
     case 0x01:
       SetCursorShape(registers);
@@ -139,17 +141,17 @@ void VideoInterrupt(Registers& registers) {
     case 0x03:
       GetCursorPosition(registers);
       return;
-    case 0x0F:
+    case VideoGetMode:
       GetVideoState(registers);
       return;
-    case 0x12:
+    case VideoAlternateSelect:
       AlternateSelect(registers);
       return;
-    case 0x1A:
+    case VideoDisplayCombination:
       DisplayCombination(registers);
       return;
     default:
-      Unsupported(0x10, registers, "video function not offered");
+      Unsupported(VideoInterrupt, registers, "video function not offered");
   }
 }
 

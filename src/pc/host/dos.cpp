@@ -77,8 +77,8 @@ enum class DriveAccess { Ready, Ignored, Failed };
 // not ready. The vector decides who answers: one of the program's routines,
 // or the virtual DOS's own default handler.
 uint8_t CallCriticalHandler(int index) {
-  uint16_t offset = machine::PeekWord(0, 0x24 * 4);
-  uint16_t segment = machine::PeekWord(0, 0x24 * 4 + 2);
+  uint16_t offset = machine::PeekWord(0, CriticalErrorInterrupt * 4);
+  uint16_t segment = machine::PeekWord(0, CriticalErrorInterrupt * 4 + 2);
   Registers registers{};
   // Disk error while reading the directory area; fail, retry and ignore
   // allowed. DI 02h: drive not ready.
@@ -94,13 +94,14 @@ uint8_t CallCriticalHandler(int index) {
       static_cast<size_t>((offset - machine::CriticalRoutineOffset) / 4) < routines.size()) {
     CriticalErrorRoutine routine = routines[(offset - machine::CriticalRoutineOffset) / 4];
     uint8_t answer = routine(registers);
-    if (answer > 3) machine::Unsupported(0x24, registers, "critical-error answer not 0 to 3");
+    if (answer > 3)
+      machine::Unsupported(CriticalErrorInterrupt, registers, "critical-error answer not 0 to 3");
     return answer;
   }
   char why[80];
   std::snprintf(why, sizeof why, "INT 24h vector %04X:%04X has no routine behind it", segment,
                 offset);
-  machine::Unsupported(0x24, registers, why);
+  machine::Unsupported(CriticalErrorInterrupt, registers, why);
 }
 
 // DOS is about to read drive `index`. A drive that is not ready raises a
@@ -233,7 +234,9 @@ bool IsHidden(const struct stat& found) {
 // FIFO, a socket) counts as a system entry, which DOS finds only when asked
 // for: no program takes it for an ordinary file.
 uint8_t AttributeOf(const struct stat& info) {
-  uint8_t attribute = S_ISDIR(info.st_mode) ? 0x10 : S_ISREG(info.st_mode) ? 0x20 : 0x04;
+  uint8_t attribute = S_ISDIR(info.st_mode)   ? AttributeDirectory
+                      : S_ISREG(info.st_mode) ? 0x20
+                                              : AttributeSystem;
   if ((info.st_mode & S_IWUSR) == 0) attribute |= 0x01;
   if (IsHidden(info)) attribute |= 0x02;
   return attribute;
@@ -329,7 +332,7 @@ void FindFirst(Registers& registers) {
 
 void GetPsp(Registers& registers) {
   if (CurrentSetup().dosMajor < 3) {
-    machine::Unsupported(0x21, registers, "function 62h does not exist before DOS 3.0");
+    machine::Unsupported(DosInterrupt, registers, "function 62h does not exist before DOS 3.0");
   }
   registers.bx = machine::ProgramSegment;
 }
@@ -370,7 +373,7 @@ void BuildPsp() {
   const uint16_t psp = machine::ProgramSegment;
   machine::PokeWord(psp, 0x00, 0x20CD);  // INT 20h
   machine::PokeWord(psp, 0x02, 0xA000);  // first segment beyond the program
-  for (uint16_t vector = 0x22; vector <= 0x24; ++vector) {
+  for (uint16_t vector = 0x22; vector <= CriticalErrorInterrupt; ++vector) {
     uint16_t slot = static_cast<uint16_t>(0x0A + (vector - 0x22) * 4);
     machine::PokeWord(psp, slot, machine::PeekWord(0, static_cast<uint16_t>(vector * 4)));
     machine::PokeWord(psp, static_cast<uint16_t>(slot + 2),
@@ -403,40 +406,40 @@ void ResetDos(const MachineSetup& setup) {
   dos.drives[2].present = true;
   dos.drives[2].hostRoot = "/";
   dos.drives[2].currentDirectory = WorkingDirectory();
-  PokeWord(0, 0x24 * 4, DefaultCriticalOffset);
-  PokeWord(0, 0x24 * 4 + 2, RomSegment);
+  PokeWord(0, CriticalErrorInterrupt * 4, DefaultCriticalOffset);
+  PokeWord(0, CriticalErrorInterrupt * 4 + 2, RomSegment);
   BuildEnvironment(setup);
   BuildPsp();
 }
 
-void DosInterrupt(Registers& registers) {
+void DosService(Registers& registers) {
   switch (HighByte(registers.ax)) {
-    case 0x19:
+    case DosCurrentDrive:
       GetCurrentDrive(registers);
       return;
-    case 0x1A:
+    case DosSetTransferArea:
       SetTransferAddress(registers);
       return;
-    case 0x25:
+    case DosSetVector:
       SetVector(registers);
       return;
-    case 0x30:
+    case DosGetVersion:
       GetVersion(registers);
       return;
-    case 0x35:
+    case DosGetVector:
       GetVector(registers);
       return;
-    case 0x47:
+    case DosCurrentDirectory:
       GetCurrentDirectory(registers);
       return;
-    case 0x4E:
+    case DosFindFirst:
       FindFirst(registers);
       return;
-    case 0x62:
+    case DosGetPsp:
       GetPsp(registers);
       return;
     default:
-      Unsupported(0x21, registers, "DOS function not offered");
+      Unsupported(DosInterrupt, registers, "DOS function not offered");
   }
 }
 

@@ -123,14 +123,14 @@ const MachineSetup& CurrentSetup() {
 
 void Interrupt(uint8_t number, Registers& registers) {
   switch (number) {
-    case 0x10:
-      host::machine::VideoInterrupt(registers);
+    case VideoInterrupt:
+      host::machine::VideoService(registers);
       return;
-    case 0x16:
-      host::machine::KeyboardInterrupt(registers);
+    case KeyboardInterrupt:
+      host::machine::KeyboardService(registers);
       return;
-    case 0x21:
-      host::machine::DosInterrupt(registers);
+    case DosInterrupt:
+      host::machine::DosService(registers);
       return;
     default:
       host::machine::Unsupported(number, registers, "interrupt not offered");
@@ -187,14 +187,15 @@ uint8_t PortValue(uint16_t port) {
   MachineState& state = State();
   // Only the status register of the controller in use answers; the other
   // port reads as an empty bus.
-  if (port == 0x3BA && profile.monoMode) {
+  if (port == MonoStatusPort && profile.monoMode) {
     if (profile.herculesStatus) return ReadStatusPort(state.statusToggle3BA, 0x00, true);
     // An MDA's unused high bits float high; an EGA or VGA reads them as 0.
     uint8_t fixed = profile.adapter == Adapter::MDA ? 0xF0 : 0x00;
     return ReadStatusPort(state.statusToggle3BA, fixed, false);
   }
-  if (port == 0x3DA && !profile.monoMode) return ReadStatusPort(state.statusToggle3DA, 0x00, false);
-  if (port == 0x3BA || port == 0x3DA) return 0xFF;
+  if (port == ColourStatusPort && !profile.monoMode)
+    return ReadStatusPort(state.statusToggle3DA, 0x00, false);
+  if (port == MonoStatusPort || port == ColourStatusPort) return 0xFF;
   char why[48];
   std::snprintf(why, sizeof why, "virtual PC: port %04Xh not offered", port);
   throw std::logic_error(why);
@@ -250,18 +251,17 @@ bool InterruptsEnabled() {
 // ----------------------------------------------------------- looking at it
 
 uint16_t DisplaySegment() {
-  return machine::CurrentProfile().monoMode ? 0xB000 : 0xB800;
+  return machine::CurrentProfile().monoMode ? MonoDisplaySegment : ColourDisplaySegment;
 }
 
 uint8_t ActivePage() {
-  return machine::PeekByte(machine::BiosDataSegment, machine::BdaActivePage);
+  return machine::PeekByte(BiosDataSegment, BdaActivePage);
 }
 
 void SetActivePage(uint8_t page) {
-  machine::PokeByte(machine::BiosDataSegment, machine::BdaActivePage, page);
-  uint16_t pageSize = machine::PeekWord(machine::BiosDataSegment, machine::BdaPageSize);
-  machine::PokeWord(machine::BiosDataSegment, machine::BdaPageStart,
-                    static_cast<uint16_t>(page * pageSize));
+  machine::PokeByte(BiosDataSegment, BdaActivePage, page);
+  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
+  machine::PokeWord(BiosDataSegment, BdaPageStart, static_cast<uint16_t>(page * pageSize));
 }
 
 namespace {
@@ -271,8 +271,8 @@ uint8_t PageOrActive(int page) {
 }
 
 uint32_t CellAddress(int row, int column, int page) {
-  uint16_t pageSize = machine::PeekWord(machine::BiosDataSegment, machine::BdaPageSize);
-  uint16_t columns = machine::PeekWord(machine::BiosDataSegment, machine::BdaColumns);
+  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
+  uint16_t columns = machine::PeekWord(BiosDataSegment, BdaColumns);
   uint32_t offset = static_cast<uint32_t>(PageOrActive(page)) * pageSize +
                     static_cast<uint32_t>((row - 1) * columns + (column - 1)) * 2;
   return Wrap(machine::LinearAddress(DisplaySegment(), 0) + offset);
@@ -295,9 +295,9 @@ std::string ScreenRow(int row, int page) {
 
 Cursor BiosCursor(int page) {
   uint8_t which = PageOrActive(page) & 7;
-  uint16_t position = machine::PeekWord(
-      machine::BiosDataSegment, static_cast<uint16_t>(machine::BdaCursorPositions + 2 * which));
-  uint16_t shape = machine::PeekWord(machine::BiosDataSegment, machine::BdaCursorShape);
+  uint16_t position =
+      machine::PeekWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * which));
+  uint16_t shape = machine::PeekWord(BiosDataSegment, BdaCursorShape);
   return Cursor{HighByte(position), LowByte(position), HighByte(shape), LowByte(shape)};
 }
 

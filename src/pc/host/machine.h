@@ -7,12 +7,12 @@
 #include <string>
 
 #include "pc/host/virtual_pc.h"
+#include "pc/ibm_pc.h"
 
 namespace host::machine {
 
 inline constexpr uint32_t MemorySize = 0x100000;
 
-inline constexpr uint16_t BiosDataSegment = 0x0040;
 // Where the virtual DOS keeps the program: the environment block (up to
 // 32 KiB), then the PSP, then the program's transfer area.
 inline constexpr uint16_t EnvironmentBlockSegment = 0x0800;
@@ -25,31 +25,6 @@ inline constexpr uint16_t RomSegment = 0xF000;
 inline constexpr uint16_t IretOffset = 0xFF53;
 inline constexpr uint16_t DefaultCriticalOffset = 0xE000;
 inline constexpr uint16_t CriticalRoutineOffset = 0xE100;  // + 4 per routine
-
-// BIOS data area offsets.
-inline constexpr uint16_t BdaEquipment = 0x10;
-inline constexpr uint16_t BdaKeyboardHead = 0x1A;
-inline constexpr uint16_t BdaKeyboardTail = 0x1C;
-inline constexpr uint16_t BdaKeyboardBuffer = 0x1E;
-inline constexpr uint16_t BdaKeyboardBufferEnd = 0x3E;
-inline constexpr uint16_t BdaVideoMode = 0x49;
-inline constexpr uint16_t BdaColumns = 0x4A;
-inline constexpr uint16_t BdaPageSize = 0x4C;
-inline constexpr uint16_t BdaPageStart = 0x4E;
-inline constexpr uint16_t BdaCursorPositions = 0x50;
-inline constexpr uint16_t BdaCursorShape = 0x60;
-inline constexpr uint16_t BdaActivePage = 0x62;
-inline constexpr uint16_t BdaCrtPort = 0x63;
-inline constexpr uint16_t BdaModeControl = 0x65;
-inline constexpr uint16_t BdaPalette = 0x66;
-inline constexpr uint16_t BdaKeyboardStart = 0x80;
-inline constexpr uint16_t BdaKeyboardEnd = 0x82;
-inline constexpr uint16_t BdaRows = 0x84;
-inline constexpr uint16_t BdaCharacterHeight = 0x85;
-inline constexpr uint16_t BdaEgaInfo = 0x87;
-inline constexpr uint16_t BdaEgaSwitches = 0x88;
-inline constexpr uint16_t BdaVgaInfo = 0x89;
-inline constexpr uint16_t BdaDisplayCombination = 0x8A;
 
 // What one kind of adapter's BIOS reports and how its status ports behave.
 struct AdapterProfile {
@@ -93,9 +68,9 @@ void ResetDos(const MachineSetup& setup);
 void ResetFiles();
 void ResetPorts();
 
-void VideoInterrupt(Registers& registers);
-void KeyboardInterrupt(Registers& registers);
-void DosInterrupt(Registers& registers);
+void VideoService(Registers& registers);
+void KeyboardService(Registers& registers);
+void DosService(Registers& registers);
 
 // Drives as the file support needs them. Resolves `dosPath` (absolute or
 // relative, with or without a drive) to a host path. Raises the critical

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -140,25 +141,25 @@ class ScriptedKeys : public KeySource {
 
 // The pairs of common keys, as a PC keyboard BIOS gives them.
 namespace keys {
-constexpr KeyPress Enter{13, 0x1C};
-constexpr KeyPress Escape{27, 0x01};
-constexpr KeyPress Backspace{8, 0x0E};
-constexpr KeyPress Tab{9, 0x0F};
-constexpr KeyPress ShiftTab{0, 0x0F};
-constexpr KeyPress Up{0, 0x48};
-constexpr KeyPress Down{0, 0x50};
-constexpr KeyPress Left{0, 0x4B};
-constexpr KeyPress Right{0, 0x4D};
-constexpr KeyPress Home{0, 0x47};
-constexpr KeyPress End{0, 0x4F};
-constexpr KeyPress PgUp{0, 0x49};
-constexpr KeyPress PgDn{0, 0x51};
-constexpr KeyPress Insert{0, 0x52};
-constexpr KeyPress Delete{0, 0x53};
-constexpr KeyPress F1{0, 0x3B};
-constexpr KeyPress F3{0, 0x3D};
-constexpr KeyPress AltC{0, 0x2E};
-constexpr KeyPress AltR{0, 0x13};
+constexpr KeyPress Enter{CharEnter, ScanEnter};
+constexpr KeyPress Escape{CharEscape, ScanEscape};
+constexpr KeyPress Backspace{CharBackspace, ScanBackspace};
+constexpr KeyPress Tab{CharTab, ScanTab};
+constexpr KeyPress ShiftTab{0, ScanTab};
+constexpr KeyPress Up{0, ScanUp};
+constexpr KeyPress Down{0, ScanDown};
+constexpr KeyPress Left{0, ScanLeft};
+constexpr KeyPress Right{0, ScanRight};
+constexpr KeyPress Home{0, ScanHome};
+constexpr KeyPress End{0, ScanEnd};
+constexpr KeyPress PgUp{0, ScanPgUp};
+constexpr KeyPress PgDn{0, ScanPgDn};
+constexpr KeyPress Insert{0, ScanInsert};
+constexpr KeyPress Delete{0, ScanDelete};
+constexpr KeyPress F1{0, ScanF1};
+constexpr KeyPress F3{0, ScanF3};
+constexpr KeyPress AltC{0, ScanAltC};
+constexpr KeyPress AltR{0, ScanAltR};
 constexpr KeyPress AltX{0, 0x2D};
 constexpr KeyPress CtrlA{1, 0x1E};
 constexpr KeyPress CtrlB{2, 0x30};

@@ -1,0 +1,132 @@
+// The names of the IBM PC and MS-DOS as the program speaks to them: interrupt
+// and function numbers, the BIOS data area, display memory and its ports, the
+// keyboard's scan codes. The core, the virtual PC and the DOS platform all
+// take the machine's numbers from here.
+//
+// Freestanding: only <stdint.h>.
+#pragma once
+
+#include <stdint.h>
+
+// -------------------------------------------------------------- interrupts
+
+inline constexpr uint8_t VideoInterrupt = 0x10;
+inline constexpr uint8_t KeyboardInterrupt = 0x16;
+inline constexpr uint8_t DosInterrupt = 0x21;
+inline constexpr uint8_t CriticalErrorInterrupt = 0x24;
+
+// INT 10h, function in AH.
+inline constexpr uint8_t VideoSetCursorShape = 0x01;
+inline constexpr uint8_t VideoSetCursorPosition = 0x02;
+inline constexpr uint8_t VideoReadCursor = 0x03;
+inline constexpr uint8_t VideoSetMode = 0x00;
+inline constexpr uint8_t VideoGetMode = 0x0F;
+inline constexpr uint8_t VideoAlternateSelect = 0x12;  // with BL = VideoEgaInformation
+inline constexpr uint8_t VideoEgaInformation = 0x10;
+inline constexpr uint8_t VideoDisplayCombination = 0x1A;  // with AL = 00h: read it
+
+// INT 16h, function in AH.
+inline constexpr uint8_t KeyboardReadKey = 0x00;
+
+// INT 21h, function in AH.
+inline constexpr uint8_t DosCurrentDrive = 0x19;
+inline constexpr uint8_t DosSetTransferArea = 0x1A;
+inline constexpr uint8_t DosSetVector = 0x25;
+inline constexpr uint8_t DosGetVersion = 0x30;
+inline constexpr uint8_t DosGetVector = 0x35;
+inline constexpr uint8_t DosCreateFile = 0x3C;
+inline constexpr uint8_t DosOpenFile = 0x3D;
+inline constexpr uint8_t DosCloseFile = 0x3E;
+inline constexpr uint8_t DosReadFile = 0x3F;
+inline constexpr uint8_t DosWriteFile = 0x40;
+inline constexpr uint8_t DosDeleteFile = 0x41;
+inline constexpr uint8_t DosFileAttributes = 0x43;  // AL 00h: get, 01h: set
+inline constexpr uint8_t DosCurrentDirectory = 0x47;
+inline constexpr uint8_t DosResizeMemory = 0x4A;
+inline constexpr uint8_t DosEndProcess = 0x4C;
+inline constexpr uint8_t DosFindFirst = 0x4E;
+inline constexpr uint8_t DosRenameFile = 0x56;
+inline constexpr uint8_t DosCreateNewFile = 0x5B;
+inline constexpr uint8_t DosGetPsp = 0x62;
+inline constexpr uint8_t DosCommitFile = 0x68;
+
+// File attribute bits (find-first, INT 21h 43h).
+inline constexpr uint8_t AttributeReadOnly = 0x01;
+inline constexpr uint8_t AttributeHidden = 0x02;
+inline constexpr uint8_t AttributeSystem = 0x04;
+inline constexpr uint8_t AttributeDirectory = 0x10;
+
+// The program segment prefix: the segment of the environment block.
+inline constexpr uint16_t PspEnvironmentSegment = 0x2C;
+
+// ----------------------------------------------------- the BIOS data area
+
+inline constexpr uint16_t BiosDataSegment = 0x0040;
+inline constexpr uint16_t BdaEquipment = 0x10;
+inline constexpr uint16_t BdaKeyboardHead = 0x1A;
+inline constexpr uint16_t BdaKeyboardTail = 0x1C;
+inline constexpr uint16_t BdaKeyboardBuffer = 0x1E;
+inline constexpr uint16_t BdaKeyboardBufferEnd = 0x3E;
+inline constexpr uint16_t BdaVideoMode = 0x49;
+inline constexpr uint16_t BdaColumns = 0x4A;
+inline constexpr uint16_t BdaPageSize = 0x4C;
+inline constexpr uint16_t BdaPageStart = 0x4E;
+inline constexpr uint16_t BdaCursorPositions = 0x50;  // a word per page, row high
+inline constexpr uint16_t BdaCursorShape = 0x60;
+inline constexpr uint16_t BdaActivePage = 0x62;
+inline constexpr uint16_t BdaCrtPort = 0x63;
+inline constexpr uint16_t BdaModeControl = 0x65;
+inline constexpr uint16_t BdaPalette = 0x66;
+inline constexpr uint16_t BdaKeyboardStart = 0x80;
+inline constexpr uint16_t BdaKeyboardEnd = 0x82;
+inline constexpr uint16_t BdaRows = 0x84;
+inline constexpr uint16_t BdaCharacterHeight = 0x85;
+inline constexpr uint16_t BdaEgaInfo = 0x87;
+inline constexpr uint16_t BdaEgaSwitches = 0x88;
+inline constexpr uint16_t BdaVgaInfo = 0x89;
+inline constexpr uint16_t BdaDisplayCombination = 0x8A;
+
+// ------------------------------------------------- display memory, ports
+
+inline constexpr uint16_t MonoDisplaySegment = 0xB000;
+inline constexpr uint16_t ColourDisplaySegment = 0xB800;
+inline constexpr uint16_t MonoCrtPort = 0x3B4;
+inline constexpr uint16_t ColourCrtPort = 0x3D4;
+inline constexpr uint16_t MonoStatusPort = 0x3BA;
+inline constexpr uint16_t ColourStatusPort = 0x3DA;
+inline constexpr uint8_t VerticalSyncBit = 0x80;  // of 3BAh on a Hercules card
+inline constexpr uint8_t RetraceBit = 0x01;       // of 3DAh: display enable off
+
+// Display codes of INT 10h 1A00h (BL).
+inline constexpr uint8_t DisplayVgaMono = 0x07;
+inline constexpr uint8_t DisplayVgaColour = 0x08;
+inline constexpr uint8_t DisplayMcgaMono = 0x0B;
+inline constexpr uint8_t DisplayMcgaColour = 0x0C;
+
+// ---------------------------------------------------------------- keyboard
+
+// Scan codes as INT 16h gives them in AH.
+inline constexpr uint8_t ScanEscape = 0x01;
+inline constexpr uint8_t ScanBackspace = 0x0E;
+inline constexpr uint8_t ScanTab = 0x0F;
+inline constexpr uint8_t ScanAltR = 0x13;
+inline constexpr uint8_t ScanEnter = 0x1C;
+inline constexpr uint8_t ScanAltC = 0x2E;
+inline constexpr uint8_t ScanF1 = 0x3B;
+inline constexpr uint8_t ScanF3 = 0x3D;
+inline constexpr uint8_t ScanHome = 0x47;
+inline constexpr uint8_t ScanUp = 0x48;
+inline constexpr uint8_t ScanPgUp = 0x49;
+inline constexpr uint8_t ScanLeft = 0x4B;
+inline constexpr uint8_t ScanRight = 0x4D;
+inline constexpr uint8_t ScanEnd = 0x4F;
+inline constexpr uint8_t ScanDown = 0x50;
+inline constexpr uint8_t ScanPgDn = 0x51;
+inline constexpr uint8_t ScanInsert = 0x52;
+inline constexpr uint8_t ScanDelete = 0x53;
+
+// Character codes of the keys that have one, as INT 16h gives them in AL.
+inline constexpr uint8_t CharBackspace = 8;
+inline constexpr uint8_t CharTab = 9;
+inline constexpr uint8_t CharEnter = 13;
+inline constexpr uint8_t CharEscape = 27;
