@@ -1,0 +1,26 @@
+// What the parts of the DOS platform share: the service calls of start.S,
+// the program's own segment, and the keyboard service, which the program
+// and its test build each provide in their own way. Private to src/pc/dos/.
+#pragma once
+
+#include <stdint.h>
+
+#include "pc/pc.h"
+
+// Issue INT 10h, 16h and 21h with a whole register record (start.S).
+extern "C" __attribute__((regparm(1))) void CallInterrupt10(Registers* registers);
+extern "C" __attribute__((regparm(1))) void CallInterrupt16(Registers* registers);
+extern "C" __attribute__((regparm(1))) void CallInterrupt21(Registers* registers);
+
+// The segment that holds the program's code, data and stack.
+uint16_t OwnSegment();
+
+// The near address of an object of the program, as DOS takes it in DX or DI
+// together with OwnSegment().
+inline uint16_t NearOffset(const void* object) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(object));
+}
+
+// INT 16h as the program sees it: the BIOS in the program, a key script in
+// the test build.
+void KeyboardService(Registers& registers);

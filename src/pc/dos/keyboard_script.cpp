@@ -1,0 +1,101 @@
+// INT 16h of the test build: keys come from the script KEYS.SCR in the
+// current directory (a character byte and a scan byte per key), and at every
+// key wait the text page is appended to PAGES.DMP: the cursor's row and
+// column, the cursor shape's end and start lines, then 25 rows of 80 cells of
+// the active page. When the script has no key left the program ends with
+// exit code 254, after a last record "STACK" and the deepest use of the
+// program's stack in bytes. Everything but the keyboard is the real machine.
+#include <stdint.h>
+
+#include "pc/dos/dos_machine.h"
+#include "pc/ibm_pc.h"
+#include "pc/pc.h"
+
+extern "C" uint8_t __bss_end[];
+extern "C" uint8_t __stack_top[];
+
+namespace {
+
+constexpr uint16_t Rows = 25;
+constexpr uint16_t RowBytes = 160;
+constexpr uint8_t StackFill = 0x5A;  // start.S fills the unused stack with it
+constexpr uint8_t ScriptEndedCode = 254;
+
+const char ScriptName[] = "KEYS.SCR";
+const char DumpName[] = "PAGES.DMP";
+
+bool opened;
+FileHandle script;
+FileHandle dump;
+uint8_t row[RowBytes];
+
+uint16_t CallWithName(uint8_t function, uint8_t al, const char* name) {
+  Registers registers = {};
+  registers.ax = MakeWord(function, al);
+  registers.ds = OwnSegment();
+  registers.dx = NearOffset(name);
+  registers.cx = 0;
+  CallInterrupt21(&registers);
+  if (registers.carry) EndProcess(ScriptEndedCode - 1, nullptr);
+  return registers.ax;
+}
+
+void Write(const uint8_t* bytes, uint16_t count) {
+  Registers registers = {};
+  registers.ax = MakeWord(DosWriteFile, 0);
+  registers.bx = dump;
+  registers.cx = count;
+  registers.ds = OwnSegment();
+  registers.dx = NearOffset(bytes);
+  CallInterrupt21(&registers);
+}
+
+void DumpPage() {
+  uint8_t page = ReadFarByte(BiosDataSegment, BdaActivePage);
+  uint16_t position =
+      ReadFarWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * page));
+  uint16_t shape = ReadFarWord(BiosDataSegment, BdaCursorShape);
+  uint8_t header[4] = {HighByte(position), LowByte(position), LowByte(shape), HighByte(shape)};
+  Write(header, sizeof header);
+
+  uint16_t segment = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort)) == LowByte(MonoCrtPort)
+                         ? MonoDisplaySegment
+                         : ColourDisplaySegment;
+  uint16_t offset = static_cast<uint16_t>(page * ReadFarWord(BiosDataSegment, BdaPageSize));
+  for (uint16_t r = 0; r < Rows; ++r) {
+    for (uint16_t i = 0; i < RowBytes; ++i)
+      row[i] = ReadFarByte(segment, static_cast<uint16_t>(offset + r * RowBytes + i));
+    Write(row, RowBytes);
+  }
+}
+
+[[noreturn]] void EndScript() {
+  const uint8_t* deepest = __bss_end;
+  while (deepest < __stack_top && *deepest == StackFill)
+    ++deepest;
+  uint16_t used = static_cast<uint16_t>(__stack_top - deepest);
+  uint8_t record[7] = {'S', 'T', 'A', 'C', 'K', LowByte(used), HighByte(used)};
+  Write(record, sizeof record);
+  EndProcess(ScriptEndedCode, nullptr);
+}
+
+}  // namespace
+
+void KeyboardService(Registers& registers) {
+  if (!opened) {
+    opened = true;
+    script = CallWithName(DosOpenFile, 0, ScriptName);
+    dump = CallWithName(DosCreateFile, 0, DumpName);
+  }
+  DumpPage();
+  uint8_t key[2];
+  Registers read = {};
+  read.ax = MakeWord(DosReadFile, 0);
+  read.bx = script;
+  read.cx = sizeof key;
+  read.ds = OwnSegment();
+  read.dx = NearOffset(key);
+  CallInterrupt21(&read);
+  if (read.carry || read.ax != sizeof key) EndScript();
+  registers.ax = MakeWord(key[1], key[0]);
+}

@@ -1,0 +1,143 @@
+// pc/pc.h over the real machine: interrupts through start.S, far memory
+// through the FS segment register, ports, the interrupt flag, the transfer
+// area, the critical-error entries and the end of the process.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pc/dos/dos_machine.h"
+#include "pc/ibm_pc.h"
+#include "pc/pc.h"
+
+// start.S reads and writes the record by these offsets.
+static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, di) == 10, "AX..DI");
+static_assert(offsetof(Registers, ds) == 12 && offsetof(Registers, es) == 14, "DS, ES");
+static_assert(offsetof(Registers, carry) == 16 && sizeof(bool) == 1, "the carry flag");
+
+extern "C" {
+void CriticalEntry0();
+void CriticalEntry1();
+void CriticalEntry2();
+void CriticalEntry3();
+}
+
+namespace {
+
+constexpr int CriticalSlots = 4;
+CriticalErrorRoutine criticalRoutines[CriticalSlots];
+void (*const criticalEntries[CriticalSlots])() = {CriticalEntry0, CriticalEntry1, CriticalEntry2,
+                                                  CriticalEntry3};
+
+uint8_t transferArea[TransferAreaSize];
+
+}  // namespace
+
+uint16_t OwnSegment() {
+  uint16_t segment;
+  asm volatile("movw %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
+void Interrupt(uint8_t number, Registers& registers) {
+  switch (number) {
+    case VideoInterrupt:
+      CallInterrupt10(&registers);
+      return;
+    case KeyboardInterrupt:
+      KeyboardService(registers);
+      return;
+    case DosInterrupt:
+      CallInterrupt21(&registers);
+      return;
+    default:
+      // The program issues no other interrupt; like a service that does
+      // not exist, this one leaves the registers as they were.
+      return;
+  }
+}
+
+uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %0, %%fs\n\tmovb %2, %%fs:(%1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
+}
+
+// A word is two byte accesses, so that one at offset FFFFh wraps to offset
+// 0000h as on the 8086 instead of faulting at the segment's end.
+uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = ReadFarByte(segment, offset);
+  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+
+void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  WriteFarByte(segment, offset, LowByte(value));
+  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
+
+FarAddress TransferArea() {
+  return FarAddress{OwnSegment(), NearOffset(transferArea)};
+}
+
+uint8_t ReadPort(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
+  return value;
+}
+
+void DisableInterrupts() {
+  asm volatile("cli" ::: "memory");
+}
+
+void EnableInterrupts() {
+  asm volatile("sti" ::: "memory");
+}
+
+// Called by the INT 24h entry of `slot` with the registers DOS passed.
+extern "C" __attribute__((regparm(2))) uint8_t CriticalDispatch(uint32_t slot,
+                                                                Registers* registers) {
+  return criticalRoutines[slot](*registers);
+}
+
+FarAddress CriticalErrorVector(CriticalErrorRoutine routine) {
+  int slot = 0;
+  while (slot < CriticalSlots - 1 && criticalRoutines[slot] != nullptr &&
+         criticalRoutines[slot] != routine)
+    ++slot;
+  // With every slot taken, the last one goes to the newest routine.
+  criticalRoutines[slot] = routine;
+  return FarAddress{OwnSegment(), NearOffset(reinterpret_cast<const void*>(criticalEntries[slot]))};
+}
+
+// The screen stays as the program left it when DOS takes over again, so a
+// fatal message already on it needs no second showing.
+void EndProcess(uint8_t exitCode, const char*) {
+  Registers registers = {};
+  registers.ax = MakeWord(DosEndProcess, exitCode);
+  CallInterrupt21(&registers);
+  for (;;) {
+  }
+}
+
+// The two runtime routines the compiler may call for block copies and
+// clears. ES equals DS throughout the program, as string instructions need.
+extern "C" void* memcpy(void* target, const void* source, size_t count) {
+  void* start = target;
+  asm volatile("cld\n\trep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+  return start;
+}
+
+extern "C" void* memset(void* target, int value, size_t count) {
+  void* start = target;
+  asm volatile("cld\n\trep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
+  return start;
+}
