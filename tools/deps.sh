@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
-# test: also tmux for the end-to-end tests and clang for the 16-bit compile).
+# test: also tmux for the end-to-end tests, clang for the DOS program, and
+# DOSBox with Xvfb and xdotool for its tests).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
-  need+=(tmux clang)
+  need+=(tmux clang dosbox xvfb xdotool)
 fi
 missing=()
 for package in "${need[@]}"; do

@@ -1,0 +1,68 @@
+# Shared by the DOSBox tests: run DOS commands in DOSBox with a directory
+# mounted as C:, headless, at a fixed speed, bounded by a timeout.
+#
+#   dosbox_run MACHINE DRIVE_DIR LOG COMMAND...
+#
+# MACHINE is a DOSBox machine type (hercules, cga, tandy, ega, vgaonly, ...).
+# The commands run from C:\ in the order given, then DOSBox exits. Fixed
+# cycles keep runs repeatable; above about 1,000,000 cycles the Hercules
+# status bit may not toggle within the program's 32768 reads.
+# DOSBOX_EXTRA_CONF, when set, is appended to the configuration's [dosbox]
+# section (one setting a line). DOSBOX_DISPLAY, when set, runs DOSBox in that
+# X display instead of headless.
+
+dosbox_write_conf() {
+  local machine="$1" conf="$2"
+  cat >"$conf" <<CONF
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+machine=$machine
+${DOSBOX_EXTRA_CONF:-}
+[cpu]
+core=normal
+cycles=fixed 500000
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[autoexec]
+CONF
+}
+
+dosbox_run() {
+  local machine="$1" drive="$2" log="$3"
+  shift 3
+  local conf="${log%.log}.conf"
+  dosbox_write_conf "$machine" "$conf"
+  local args=(-conf "$conf" -c "mount c \"$drive\"" -c "c:")
+  local cmd
+  for cmd in "$@"; do args+=(-c "$cmd"); done
+  args+=(-c "exit")
+  if [ -n "${DOSBOX_DISPLAY:-}" ]; then
+    DISPLAY="$DOSBOX_DISPLAY" SDL_AUDIODRIVER=dummy timeout 120 dosbox "${args[@]}" >"$log" 2>&1
+  else
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox "${args[@]}" >"$log" 2>&1
+  fi
+}
+
+# Writes the exit code of the last program as a decimal number to FILE (a
+# DOS path): DOSBox's shell has no %ERRORLEVEL%, so it is read with IF.
+#   dosbox_errorlevel_commands FILE  -> prints the DOS commands, one a line
+dosbox_errorlevel_commands() {
+  local file="$1" code
+  echo "echo none> $file"
+  for code in 0 1 2 3 253 254 255; do
+    echo "if errorlevel $code echo $code> $file"
+  done
+}
