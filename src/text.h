@@ -64,10 +64,6 @@ inline bool TextEquals(const Text& text, const char* zeroTerminated) {
   return i == text.length;
 }
 
-inline TextView ViewOf(const Text& text) {
-  return TextView{text.chars, text.length};
-}
-
 // Copies `text` into `buffer` with a zero byte behind it, cut to fit `size`
 // (which includes the zero). For the platform's file functions.
 inline void CopyToZeroTerminated(const Text& text, char* buffer, uint16_t size) {

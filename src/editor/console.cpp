@@ -1,7 +1,7 @@
 // The console: plain text in a window of rows 1 to 24, stored straight into
 // the display memory of the active page, with its cursor kept on the BIOS
-// cursor; line input, the key wait, the existence test of a file, and the
-// fatal end for console and file errors.
+// cursor; line input, the key wait, and the fatal end for console and file
+// errors.
 
 #include "editor/console.h"
 
@@ -324,38 +324,22 @@ void AskLine(const char* prompt, Text& answer) {
   }
 }
 
-void WaitForKey() {
-  ReadKeyChar();
+bool AskYesNo(const char* prompt) {
+  Text answer;
+  AskLine(prompt, answer);
+  // A Y anywhere, once the answer is in capitals, is a yes. The only
+  // characters whose capital is Y are Y itself, y, and the y with
+  // diaeresis of code page 437.
+  const uint8_t yWithDiaeresis = 0x98;
+  for (uint16_t i = 0; i < answer.length; ++i) {
+    uint8_t character = answer.chars[i];
+    if (character == 'Y' || character == 'y' || character == yWithDiaeresis) return true;
+  }
+  return false;
 }
 
-bool FileExists(const Text& path) {
-  // The transfer area holds the find-first buffer, then the ASCIIZ path.
-  constexpr uint16_t FindBufferSize = 43;
-  constexpr uint16_t PathOffset = 48;
-  static_assert(PathOffset + MaxLookupPathLength + 1 <= TransferAreaSize, "the path fits");
-  if (path.length > MaxLookupPathLength) return false;
-
-  FarAddress area = TransferArea();
-  for (uint16_t i = 0; i < FindBufferSize; ++i)
-    WriteFarByte(area.segment, static_cast<uint16_t>(area.offset + i), 0);
-  uint16_t pathStart = static_cast<uint16_t>(area.offset + PathOffset);
-  for (uint16_t i = 0; i < path.length; ++i)
-    WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + i), path.chars[i]);
-  WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + path.length), 0);
-
-  Registers registers{};
-  registers.ax = MakeWord(DosSetTransferArea, 0);
-  registers.ds = area.segment;
-  registers.dx = area.offset;
-  Interrupt(DosInterrupt, registers);
-
-  registers = Registers{};
-  registers.ax = MakeWord(DosFindFirst, 0);
-  registers.cx = 0;  // ordinary files only
-  registers.ds = area.segment;
-  registers.dx = pathStart;
-  Interrupt(DosInterrupt, registers);
-  return !registers.carry;
+void WaitForKey() {
+  ReadKeyChar();
 }
 
 void FailWithDosError(DosError error) {

@@ -1,8 +1,8 @@
 // The console the editor prints its plain text through: a text window of
 // rows 1 to 24 (row 25 never scrolls) written straight into display memory
 // in the current colours, with its own cursor that it keeps on the BIOS
-// cursor; line input; the key wait; the existence test of a file; and the
-// fatal end for console and file errors.
+// cursor; line input; the key wait; and the fatal end for console and file
+// errors.
 #pragma once
 
 #include <stddef.h>
@@ -50,18 +50,12 @@ void PrintLine(const char* text);
 // "Redo from start" and the prompt again when more follows the answer.
 void AskLine(const char* prompt, Text& answer);
 
+// AskLine; true when the answer holds a Y in either case (or the y with
+// diaeresis, whose capital is Y too).
+bool AskYesNo(const char* prompt);
+
 // Waits for a key, ordinary or extended, and discards it.
 void WaitForKey();
-
-// The longest path FileExists can look up: what fits in the transfer area
-// behind the find-first buffer.
-inline constexpr uint16_t MaxLookupPathLength = 207;
-
-// True when `path` names an ordinary file (read-only included) by DOS
-// find-first with attribute 0; hidden and system files, directories and
-// missing paths are not found. A path longer than MaxLookupPathLength is
-// not looked up (cut, it could name another file): not found.
-bool FileExists(const Text& path);
 
 // Ends the program after a console or file error: a line end, the message
 // that names `error`, a line end, exit code 255.

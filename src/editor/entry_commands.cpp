@@ -1,10 +1,10 @@
 // The commands that change the table: Add, Edit and Delete, each with its
-// dialog on rows 17 to 21 below the list's frame, and the yes-or-no
-// question that Delete and Quit ask.
+// dialog on rows 17 to 21 below the list's frame.
 
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/viewer_table.h"
 #include "pc/ibm_pc.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
@@ -16,18 +16,33 @@ constexpr KeyCode EscapeKey = CharEscape;
 // resume the last one.
 constexpr KeyCode NewFieldKey = 0;
 
+// The dialog's rows below the list's frame; labels and messages stand at
+// LabelColumn, the fields at FieldColumn.
+constexpr int16_t TitleRow = 17;
 constexpr int16_t ExtRow = 19;
 constexpr int16_t ViewerRow = 20;
+constexpr int16_t QuestionRow = 19;
+constexpr int16_t MessageRow = 20;
+constexpr int16_t PressKeyRow = 21;
+constexpr int16_t LabelColumn = 5;
 constexpr int16_t FieldColumn = 15;
 
 const char* const DuplicateMessage = "DUPLICATE ENTRY - DELETE CURRENT ENTRY FIRST";
 const char* const FullTableMessage = "TABLE FULL - 500 ENTRIES - DELETE AN ENTRY FIRST";
 const char* const PressAnyKey = "Press any key to continue. . . ";
 
-// Edits one field of an entry in place on the screen, starting from what
-// the field holds, and stores back what the field shows when editing ends,
-// whatever key ended it; that key is left in lastKey.
-void EditEntryField(uint8_t* field, uint16_t width, int16_t row) {
+void ShowDialogTitle(const char* title) {
+  MoveCursor(TitleRow, LabelColumn);
+  PrintLine(title);
+}
+
+// Prints `label` on `row` and edits one field of an entry in place beside
+// it, starting from what the field holds; stores back what the field shows
+// when editing ends, whatever key ended it. That key is left in lastKey;
+// true when it was Escape.
+bool EditEntryField(const char* label, uint8_t* field, uint16_t width, int16_t row) {
+  MoveCursor(row, LabelColumn);
+  PrintLine(label);
   Text text;
   SetText(text, field, width);
   int16_t usedLength = 0;
@@ -37,18 +52,19 @@ void EditEntryField(uint8_t* field, uint16_t width, int16_t row) {
   EditField(text, usedLength, editor.lastKey, anyCharacter, upperCase, MakeAttribute(7, 0),
             MakeAttribute(0, 7), row, FieldColumn);
   AssignField(field, width, text);
+  return editor.lastKey == EscapeKey;
+}
+
+bool EditExt(ViewerEntry& entry) {
+  return EditEntryField("Ext:", entry.ext, ExtWidth, ExtRow);
+}
+
+bool EditViewer(ViewerEntry& entry) {
+  return EditEntryField("Viewer:", entry.viewer, ViewerWidth, ViewerRow);
 }
 
 void BlankField(uint8_t* field, uint16_t width) {
   AssignField(field, width, field, 0);
-}
-
-void EditExt(ViewerEntry& entry) {
-  EditEntryField(entry.ext, ExtWidth, ExtRow);
-}
-
-void EditViewer(ViewerEntry& entry) {
-  EditEntryField(entry.viewer, ViewerWidth, ViewerRow);
 }
 
 // Byte for byte: case counts, and a NUL differs from a blank.
@@ -60,9 +76,9 @@ bool SameExt(const ViewerEntry& first, const ViewerEntry& second) {
 }
 
 void ShowMessageAndWait(const char* message) {
-  MoveCursor(20, 5);
+  MoveCursor(MessageRow, LabelColumn);
   PrintLine(message);
-  MoveCursor(21, 5);
+  MoveCursor(PressKeyRow, LabelColumn);
   PrintLine(PressAnyKey);
   WaitForKey();
 }
@@ -78,8 +94,7 @@ void AddEntry() {
   // A 501st entry would lie past the table: refused before anything
   // changes, so the table and the save question stay as they were.
   if (editor.table.entryCount >= MaxEntries) {
-    MoveCursor(17, 5);
-    PrintLine("Add:");
+    ShowDialogTitle("Add:");
     ShowMessageAndWait(FullTableMessage);
     return;
   }
@@ -91,12 +106,8 @@ void AddEntry() {
   // so starts from whatever that slot last held.
   ViewerEntry& entry = Entry(n);
 
-  MoveCursor(17, 5);
-  PrintLine("Add:");
-  MoveCursor(19, 5);
-  PrintLine("Ext:");
-  EditExt(entry);
-  if (editor.lastKey == EscapeKey) {
+  ShowDialogTitle("Add:");
+  if (EditExt(entry)) {
     editor.table.entryCount = static_cast<int16_t>(n - 1);
     return;
   }
@@ -110,10 +121,7 @@ void AddEntry() {
     }
   }
 
-  MoveCursor(20, 5);
-  PrintLine("Viewer:");
-  EditViewer(entry);
-  if (editor.lastKey == EscapeKey) {
+  if (EditViewer(entry)) {
     editor.table.entryCount = static_cast<int16_t>(n - 1);
     return;
   }
@@ -128,32 +136,24 @@ void EditEntry() {
   ViewerEntry& entry = Entry(editor.highlighted);
   Text savedText;
 
-  MoveCursor(17, 5);
-  PrintLine("Edit:");
-  MoveCursor(19, 5);
-  PrintLine("Ext:");
+  ShowDialogTitle("Edit:");
   SetText(savedText, entry.ext, ExtWidth);
-  EditExt(entry);
-  if (editor.lastKey == EscapeKey) {
+  if (EditExt(entry)) {
     AssignField(entry.ext, ExtWidth, savedText);
     return;
   }
 
-  MoveCursor(20, 5);
-  PrintLine("Viewer:");
   SetText(savedText, entry.viewer, ViewerWidth);
-  EditViewer(entry);
   // Escape here keeps the extension as it was accepted above.
-  if (editor.lastKey == EscapeKey) AssignField(entry.viewer, ViewerWidth, savedText);
+  if (EditViewer(entry)) AssignField(entry.viewer, ViewerWidth, savedText);
 }
 
 void DeleteEntry() {
   if (!HighlightedIsEntry()) return;
 
   editor.tableChanged = true;
-  MoveCursor(17, 5);
-  PrintLine("DELETE:");
-  MoveCursor(19, 5);
+  ShowDialogTitle("DELETE:");
+  MoveCursor(QuestionRow, LabelColumn);
   if (!AskYesNo("Delete the highlighted item? ")) return;
 
   // The entries after the deleted one move up one place; the slot freed at
@@ -165,18 +165,4 @@ void DeleteEntry() {
     if (k != i) Entry(k) = Entry(i);
   }
   editor.table.entryCount = k;
-}
-
-bool AskYesNo(const char* prompt) {
-  Text answer;
-  AskLine(prompt, answer);
-  // A Y anywhere, once the answer is in capitals, is a yes. The only
-  // characters whose capital is Y are Y itself, y, and the y with
-  // diaeresis of code page 437.
-  const uint8_t yWithDiaeresis = 0x98;
-  for (uint16_t i = 0; i < answer.length; ++i) {
-    uint8_t character = answer.chars[i];
-    if (character == 'Y' || character == 'y' || character == yWithDiaeresis) return true;
-  }
-  return false;
 }

@@ -3,6 +3,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/viewer_table.h"
 #include "pc/pc.h"
 #include "text.h"
 
@@ -41,7 +42,7 @@ void ShowHelp() {
   ClearScreen();
   // The line end after the last line falls on row 24 and scrolls the page
   // up one row, title and all; the page is shown that way.
-  PrintLine(editor.titleLine);
+  PrintLine(TitleLine);
   for (const char* line : HelpLines)
     PrintLine(line);
   WaitForKey();

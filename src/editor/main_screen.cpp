@@ -5,6 +5,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/viewer_table.h"
 #include "pc/ibm_pc.h"
 #include "services/services.h"
 #include "text.h"
@@ -28,8 +29,9 @@ void SortTable() {
   const int16_t ascending = 0;
   const int16_t extOffset = 0;
   const int16_t extKey = ExtWidth;  // a text key of three bytes
-  SortRecords(reinterpret_cast<uint8_t*>(&Entry(1)), editor.table.entryCount, ascending,
-              editor.entryWidth, extOffset, extKey);
+  const int16_t recordSize = EntryWidth;
+  SortRecords(reinterpret_cast<uint8_t*>(&Entry(1)), editor.table.entryCount, ascending, recordSize,
+              extOffset, extKey);
 }
 
 void DrawListFrame() {
@@ -38,7 +40,7 @@ void DrawListFrame() {
   const int16_t top = ListRow - 1;
   const int16_t left = ListColumn - 2;
   const int16_t bottom = static_cast<int16_t>(editor.visibleRows + ListRow + 1);
-  const int16_t right = static_cast<int16_t>(editor.entryWidth + ListColumn + 1);
+  const int16_t right = EntryWidth + ListColumn + 1;
   const int16_t style = DoubleFrame;
   const int16_t activePage = -1;
   DrawFrame(top, left, bottom, right, style, MakeAttribute(7, 0), activePage);
@@ -64,8 +66,7 @@ void RunMainScreen() {
   for (;;) {
     SetColour(7, 0);
     ClearScreen();
-    SetTitleLine();
-    PrintLine(editor.titleLine);
+    PrintLine(TitleLine);
 
     SortTable();
     for (int16_t number = 1; number <= editor.table.entryCount; ++number)

@@ -5,18 +5,17 @@
 #include "editor/console.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
+#include "editor/text_file.h"
+#include "editor/viewer_table.h"
 #include "services/services.h"
 #include "text.h"
 
 EditorState editor;
 
-void SetTitleLine() {
-  SetText(editor.titleLine, "Norvo Keydex Viewer (KDX) Configuration Utility v1.0");
-  AppendText(editor.titleLine, "       ");
-  AppendText(editor.titleLine, "(C) 2026 Norvo");
-}
-
 namespace {
+
+constexpr char ConfigName[] = "KDX.CFG";
+constexpr uint16_t ConfigNameLength = sizeof ConfigName - 1;
 
 // KDX.CFG lies beside the program file, whatever the current directory.
 // Without a program path (DOS before 3.0) drive and directory are empty,
@@ -33,25 +32,23 @@ void LocateConfig() {
   // Only a host path can be this long. Refused rather than cut, which would
   // name another file, or taken as missing, which would let a save replace
   // the real KDX.CFG with a new table.
-  if (drive.length + directory.length + 7 > MaxLookupPathLength)
+  if (drive.length + directory.length + ConfigNameLength > MaxLookupPathLength)
     FailWithMessage("The program's directory has too long a path for KDX.CFG");
   editor.configPath = drive;
   AppendText(editor.configPath, directory);
-  AppendText(editor.configPath, "KDX.CFG");
+  AppendText(editor.configPath, ConfigName);
 }
 
 }  // namespace
 
 void StartEditor() {
-  editor.entryWidth = 65;
   LocateConfig();
 
   if (FileExists(editor.configPath)) {
     LoadTable(editor.configPath);
   } else {
     ClearScreen();
-    SetTitleLine();
-    PrintLine(editor.titleLine);
+    PrintLine(TitleLine);
     AddEntry();
   }
   RunMainScreen();

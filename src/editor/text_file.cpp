@@ -1,10 +1,11 @@
-// Line-by-line text files over the platform's file support, read and
-// written through the record's buffer so that DOS is called once per
-// buffer, not once per byte.
+// The existence test of a file by DOS find-first, and line-by-line text
+// files over the platform's file support, read and written through the
+// record's buffer so that DOS is called once per buffer, not once per byte.
 
 #include "editor/text_file.h"
 
 #include "editor/console.h"
+#include "pc/ibm_pc.h"
 #include "pc/pc.h"
 #include "text.h"
 
@@ -59,12 +60,41 @@ void PutByte(TextFile& file, uint8_t byte) {
 
 }  // namespace
 
+bool FileExists(const Text& path) {
+  // The transfer area holds the find-first buffer, then the ASCIIZ path.
+  constexpr uint16_t FindBufferSize = 43;
+  constexpr uint16_t PathOffset = 48;
+  static_assert(PathOffset + MaxLookupPathLength + 1 <= TransferAreaSize, "the path fits");
+  if (path.length > MaxLookupPathLength) return false;
+
+  FarAddress area = TransferArea();
+  for (uint16_t i = 0; i < FindBufferSize; ++i)
+    WriteFarByte(area.segment, static_cast<uint16_t>(area.offset + i), 0);
+  uint16_t pathStart = static_cast<uint16_t>(area.offset + PathOffset);
+  for (uint16_t i = 0; i < path.length; ++i)
+    WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + i), path.chars[i]);
+  WriteFarByte(area.segment, static_cast<uint16_t>(pathStart + path.length), 0);
+
+  Registers registers{};
+  registers.ax = MakeWord(DosSetTransferArea, 0);
+  registers.ds = area.segment;
+  registers.dx = area.offset;
+  Interrupt(DosInterrupt, registers);
+
+  registers = Registers{};
+  registers.ax = MakeWord(DosFindFirst, 0);
+  registers.cx = 0;  // ordinary files only
+  registers.ds = area.segment;
+  registers.dx = pathStart;
+  Interrupt(DosInterrupt, registers);
+  return !registers.carry;
+}
+
 void OpenTextForReading(TextFile& file, const Text& path) {
   char name[MaxTextLength + 1];
   CopyToZeroTerminated(path, name, sizeof name);
   DosError error = OpenFileForReading(name, file.handle);
   if (error != DosOk) FailWithDosError(error);
-  file.writing = false;
   file.filled = 0;
   file.next = 0;
   file.atEnd = false;
@@ -97,7 +127,6 @@ void CreateText(TextFile& file, const Text& path) {
   CopyToZeroTerminated(path, name, sizeof name);
   DosError error = CreateReplacement(name, file.handle);
   if (error != DosOk) FailWithDosError(error);
-  file.writing = true;
   file.filled = 0;
   file.next = 0;
   file.atEnd = false;

@@ -1,4 +1,5 @@
-// Line-by-line text files for KDX.CFG. Every error ends the program
+// The file side of the console: the existence test of a file, and
+// line-by-line text files for KDX.CFG. Every error ends the program
 // (FailWithDosError), so callers see only success.
 #pragma once
 
@@ -8,11 +9,20 @@
 #include "pc/pc.h"
 #include "text.h"
 
+// The longest path FileExists can look up: what fits in the transfer area
+// behind the find-first buffer.
+inline constexpr uint16_t MaxLookupPathLength = 207;
+
+// True when `path` names an ordinary file (read-only included) by DOS
+// find-first with attribute 0; hidden and system files, directories and
+// missing paths are not found. A path longer than MaxLookupPathLength is
+// not looked up (cut, it could name another file): not found.
+bool FileExists(const Text& path);
+
 inline constexpr uint16_t TextFileBufferSize = 512;
 
 struct TextFile {
   FileHandle handle;
-  bool writing;
   uint16_t filled;  // bytes in buffer
   uint16_t next;    // next byte to hand out
   bool atEnd;       // physical end or Ctrl+Z reached

@@ -1,7 +1,8 @@
 // The viewer table and KDX.CFG: the list line of an entry, loading the
 // file into the table and saving the table back.
 
-#include "editor/commands.h"
+#include "editor/viewer_table.h"
+
 #include "editor/console.h"
 #include "editor/editor_state.h"
 #include "editor/text_file.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t LineWidth = ExtWidth + SpacerWidth + ViewerWidth;
 constexpr uint16_t ViewerColumn = ExtWidth + SpacerWidth;  // from 0
 
 void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
@@ -27,7 +27,7 @@ void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
 }  // namespace
 
 TextView FormatEntryLine(int16_t number) {
-  return TextView{reinterpret_cast<const uint8_t*>(&Entry(number)), LineWidth};
+  return TextView{reinterpret_cast<const uint8_t*>(&Entry(number)), EntryWidth};
 }
 
 void LoadTable(const Text& path) {
@@ -50,13 +50,13 @@ void LoadTable(const Text& path) {
 
 void SaveTable(const Text& path) {
   TextFile file;
-  uint8_t line[LineWidth];
+  uint8_t line[EntryWidth];
   CreateText(file, path);
   for (int16_t number = 1; number <= editor.table.entryCount; ++number) {
     TextView view = FormatEntryLine(number);
-    for (uint16_t i = 0; i < LineWidth; ++i)
+    for (uint16_t i = 0; i < EntryWidth; ++i)
       line[i] = view.chars[i] == 0 ? ' ' : view.chars[i];
-    WriteTextLine(file, line, LineWidth);
+    WriteTextLine(file, line, EntryWidth);
   }
   CloseWrittenText(file);
 }

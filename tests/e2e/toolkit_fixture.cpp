@@ -51,7 +51,7 @@ int main() {
   std::vector<TextView> items(ItemCount);
   for (int i = 0; i < ItemCount; ++i) {
     SetText(texts[i], ItemText(i + 1).c_str());
-    items[i] = ViewOf(texts[i]);
+    items[i] = TextView{texts[i].chars, texts[i].length};
   }
 
   WriteText(1, 1, "Toolkit fixture: Enter edits the item, Escape ends");

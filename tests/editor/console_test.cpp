@@ -2,6 +2,7 @@
 // line input, the key wait, find-first, and the fatal error end.
 
 #include "editor/console.h"
+#include "editor/text_file.h"
 
 #include <sys/stat.h>
 

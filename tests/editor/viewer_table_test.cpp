@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/viewer_table.h"
 #include "virtual_machine.h"
 
 namespace {

@@ -1,0 +1,39 @@
+// The viewer table and KDX.CFG: the entry record, the table of them, the
+// list line of an entry, and loading and saving the file.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "text.h"
+
+inline constexpr int16_t MaxEntries = 500;
+inline constexpr uint16_t ExtWidth = 3;
+inline constexpr uint16_t SpacerWidth = 2;
+inline constexpr uint16_t ViewerWidth = 60;
+// An entry record, a list line and a line of KDX.CFG are all this wide.
+inline constexpr uint16_t EntryWidth = ExtWidth + SpacerWidth + ViewerWidth;
+
+// One line of KDX.CFG: extension, two blanks, viewer command line. The record
+// is exactly its list line, so the main list shows views of the records.
+struct ViewerEntry {
+  uint8_t ext[ExtWidth];
+  uint8_t spacer[SpacerWidth];
+  uint8_t viewer[ViewerWidth];
+};
+static_assert(sizeof(ViewerEntry) == EntryWidth, "a record is one 65-character list line");
+
+struct ViewerTable {
+  ViewerEntry entries[MaxEntries];  // slots 1 to 500 are entries[0] to entries[499]
+  int16_t entryCount;
+};
+
+// The 65-character list line of entry `number` (from 1): a view of the record.
+TextView FormatEntryLine(int16_t number);
+
+// Reads KDX.CFG at `path` into the table, one entry per line; more than
+// MaxEntries lines end the program before anything is shown.
+void LoadTable(const Text& path);
+
+// Replaces the file at `path` with the table, one line per entry.
+void SaveTable(const Text& path);
