@@ -40,8 +40,9 @@ DisplayPage ActiveDisplayPage() {
 }
 
 uint16_t CellOffset(const DisplayPage& page, int16_t row, int16_t column) {
-  uint16_t cell = static_cast<uint16_t>((row - 1) * page.columns + (column - 1));
-  return static_cast<uint16_t>(page.offset + cell * 2);
+  return static_cast<uint16_t>(page.offset + TextCellOffset(page.columns,
+                                                            static_cast<uint16_t>(row - 1),
+                                                            static_cast<uint16_t>(column - 1)));
 }
 
 void WriteCell(const DisplayPage& page, int16_t row, int16_t column, uint8_t character) {

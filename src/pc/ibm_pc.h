@@ -97,6 +97,13 @@ inline constexpr uint16_t ColourStatusPort = 0x3DA;
 inline constexpr uint8_t VerticalSyncBit = 0x80;  // of 3BAh on a Hercules card
 inline constexpr uint8_t RetraceBit = 0x01;       // of 3DAh: display enable off
 
+// A text page is rows of `columns` cells, each a character byte followed by
+// its attribute byte. The byte offset within the page of the cell at row,
+// column (from 0); the one rule of the layout, for every reader and writer.
+inline constexpr uint16_t TextCellOffset(uint16_t columns, uint16_t row, uint16_t column) {
+  return static_cast<uint16_t>((row * columns + column) * 2);
+}
+
 // Display codes of INT 10h 1A00h (BL).
 inline constexpr uint8_t DisplayVgaMono = 0x07;
 inline constexpr uint8_t DisplayVgaColour = 0x08;

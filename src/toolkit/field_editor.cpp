@@ -39,7 +39,7 @@ struct TextEnd {
 FieldEditorState& field = fieldEditorState;
 
 uint16_t CellOffset(uint8_t row, uint8_t column) {
-  return static_cast<uint16_t>(row * field.rowBytes + 2 * column);
+  return TextCellOffset(field.rowBytes / 2, row, column);
 }
 
 uint8_t FoldChar(uint8_t character) {

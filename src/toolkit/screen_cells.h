@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "pc/ibm_pc.h"
 #include "toolkit/toolkit.h"
 
 // Geometry of the page one drawing call works on.
@@ -26,7 +27,8 @@ ScreenPage OpenScreenPage(int16_t requestedPage);
 
 // Byte offset of the cell at row, column (from 1) within a page.
 inline uint16_t CellPosition(const ScreenPage& page, uint8_t row, uint8_t column) {
-  return static_cast<uint16_t>((row - 1) * page.rowBytes + 2 * (column - 1));
+  return TextCellOffset(page.rowBytes / 2, static_cast<uint16_t>(row - 1),
+                        static_cast<uint16_t>(column - 1));
 }
 
 struct ScreenCell {

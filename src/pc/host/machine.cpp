@@ -273,8 +273,9 @@ uint8_t PageOrActive(int page) {
 uint32_t CellAddress(int row, int column, int page) {
   uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
   uint16_t columns = machine::PeekWord(BiosDataSegment, BdaColumns);
-  uint32_t offset = static_cast<uint32_t>(PageOrActive(page)) * pageSize +
-                    static_cast<uint32_t>((row - 1) * columns + (column - 1)) * 2;
+  uint32_t offset =
+      static_cast<uint32_t>(PageOrActive(page)) * pageSize +
+      TextCellOffset(columns, static_cast<uint16_t>(row - 1), static_cast<uint16_t>(column - 1));
   return Wrap(machine::LinearAddress(DisplaySegment(), 0) + offset);
 }
 
