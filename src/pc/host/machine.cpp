@@ -1,6 +1,8 @@
-// The virtual PC's memory, ports, interrupt flag and event log, the
-// interrupt dispatcher, and the views of display memory that the terminal
-// and the tests use.
+// The virtual PC's machine: its memory, status ports, interrupt flag and
+// event log, the start of a fresh machine, and the views of display memory
+// that the terminal and the tests use; then the parts of pc/pc.h that the
+// machine itself answers (the interrupt dispatcher, far memory, ports and
+// the interrupt flag).
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -45,6 +47,48 @@ void LogDisplayAccess(EventKind kind, uint32_t linear, uint8_t value) {
 
 uint32_t Wrap(uint32_t linear) {
   return linear & (machine::MemorySize - 1);
+}
+
+// A status port that answers: bit 0 (display enable / horizontal retrace)
+// alternates on every read, so that a wait for either state of it ends at
+// the next read; on a Hercules card bit 7 (vertical sync) alternates too.
+uint8_t ReadStatusPort(uint8_t& toggle, uint8_t fixedBits, bool toggleBit7) {
+  toggle ^= 1;
+  uint8_t value = static_cast<uint8_t>(fixedBits | toggle);
+  if (toggleBit7 && toggle) value |= 0x80;
+  return value;
+}
+
+uint8_t PortValue(uint16_t port) {
+  const machine::AdapterProfile& profile = machine::CurrentProfile();
+  MachineState& state = State();
+  // Only the status register of the controller in use answers; the other
+  // port reads as an empty bus.
+  if (port == MonoStatusPort && profile.monoMode) {
+    if (profile.herculesStatus) return ReadStatusPort(state.statusToggle3BA, 0x00, true);
+    // An MDA's unused high bits float high; an EGA or VGA reads them as 0.
+    uint8_t fixed = profile.adapter == Adapter::MDA ? 0xF0 : 0x00;
+    return ReadStatusPort(state.statusToggle3BA, fixed, false);
+  }
+  if (port == ColourStatusPort && !profile.monoMode)
+    return ReadStatusPort(state.statusToggle3DA, 0x00, false);
+  if (port == MonoStatusPort || port == ColourStatusPort) return 0xFF;
+  char why[48];
+  std::snprintf(why, sizeof why, "virtual PC: port %04Xh not offered", port);
+  throw std::logic_error(why);
+}
+
+uint8_t PageOrActive(int page) {
+  return page < 0 ? ActivePage() : static_cast<uint8_t>(page);
+}
+
+uint32_t CellAddress(int row, int column, int page) {
+  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
+  uint16_t columns = machine::PeekWord(BiosDataSegment, BdaColumns);
+  uint32_t offset =
+      static_cast<uint32_t>(PageOrActive(page)) * pageSize +
+      TextCellOffset(columns, static_cast<uint16_t>(row - 1), static_cast<uint16_t>(column - 1));
+  return Wrap(machine::LinearAddress(DisplaySegment(), 0) + offset);
 }
 
 }  // namespace
@@ -117,9 +161,64 @@ const MachineSetup& CurrentSetup() {
   return State().setup;
 }
 
-// ------------------------------------------------------------ interrupts
+// ------------------------------------------------------------- event log
+
+void StartEventLog() {
+  State().events.clear();
+  State().logging = true;
+}
+
+std::vector<Event> StopEventLog() {
+  State().logging = false;
+  std::vector<Event> events;
+  events.swap(State().events);
+  return events;
+}
+
+bool InterruptsEnabled() {
+  return State().interruptsOn;
+}
+
+// ----------------------------------------------------------- looking at it
+
+uint16_t DisplaySegment() {
+  return machine::CurrentProfile().monoMode ? MonoDisplaySegment : ColourDisplaySegment;
+}
+
+uint8_t ActivePage() {
+  return machine::PeekByte(BiosDataSegment, BdaActivePage);
+}
+
+void SetActivePage(uint8_t page) {
+  machine::PokeByte(BiosDataSegment, BdaActivePage, page);
+  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
+  machine::PokeWord(BiosDataSegment, BdaPageStart, static_cast<uint16_t>(page * pageSize));
+}
+
+Cell ScreenCell(int row, int column, int page) {
+  uint32_t address = CellAddress(row, column, page);
+  return Cell{machine::Memory()[address], machine::Memory()[Wrap(address + 1)]};
+}
+
+std::string ScreenRow(int row, int page) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    text.push_back(static_cast<char>(ScreenCell(row, column, page).character));
+  }
+  return text;
+}
+
+Cursor BiosCursor(int page) {
+  uint8_t which = PageOrActive(page) & 7;
+  uint16_t position =
+      machine::PeekWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * which));
+  uint16_t shape = machine::PeekWord(BiosDataSegment, BdaCursorShape);
+  return Cursor{HighByte(position), LowByte(position), HighByte(shape), LowByte(shape)};
+}
 
 }  // namespace host
+
+// ------------------------------------------------------------ interrupts
 
 void Interrupt(uint8_t number, Registers& registers) {
   switch (number) {
@@ -169,41 +268,6 @@ FarAddress TransferArea() {
 
 // ------------------------------------------------------ ports and interrupts
 
-namespace host {
-namespace {
-
-// A status port that answers: bit 0 (display enable / horizontal retrace)
-// alternates on every read, so that a wait for either state of it ends at
-// the next read; on a Hercules card bit 7 (vertical sync) alternates too.
-uint8_t ReadStatusPort(uint8_t& toggle, uint8_t fixedBits, bool toggleBit7) {
-  toggle ^= 1;
-  uint8_t value = static_cast<uint8_t>(fixedBits | toggle);
-  if (toggleBit7 && toggle) value |= 0x80;
-  return value;
-}
-
-uint8_t PortValue(uint16_t port) {
-  const machine::AdapterProfile& profile = machine::CurrentProfile();
-  MachineState& state = State();
-  // Only the status register of the controller in use answers; the other
-  // port reads as an empty bus.
-  if (port == MonoStatusPort && profile.monoMode) {
-    if (profile.herculesStatus) return ReadStatusPort(state.statusToggle3BA, 0x00, true);
-    // An MDA's unused high bits float high; an EGA or VGA reads them as 0.
-    uint8_t fixed = profile.adapter == Adapter::MDA ? 0xF0 : 0x00;
-    return ReadStatusPort(state.statusToggle3BA, fixed, false);
-  }
-  if (port == ColourStatusPort && !profile.monoMode)
-    return ReadStatusPort(state.statusToggle3DA, 0x00, false);
-  if (port == MonoStatusPort || port == ColourStatusPort) return 0xFF;
-  char why[48];
-  std::snprintf(why, sizeof why, "virtual PC: port %04Xh not offered", port);
-  throw std::logic_error(why);
-}
-
-}  // namespace
-}  // namespace host
-
 uint8_t ReadPort(uint16_t port) {
   uint8_t value = host::PortValue(port);
   host::MachineState& state = host::State();
@@ -227,79 +291,3 @@ void EnableInterrupts() {
   if (state.logging)
     state.events.push_back(host::Event{host::EventKind::InterruptsOn, 0, 0, 0, true});
 }
-
-namespace host {
-
-// ------------------------------------------------------------- event log
-
-void StartEventLog() {
-  State().events.clear();
-  State().logging = true;
-}
-
-std::vector<Event> StopEventLog() {
-  State().logging = false;
-  std::vector<Event> events;
-  events.swap(State().events);
-  return events;
-}
-
-bool InterruptsEnabled() {
-  return State().interruptsOn;
-}
-
-// ----------------------------------------------------------- looking at it
-
-uint16_t DisplaySegment() {
-  return machine::CurrentProfile().monoMode ? MonoDisplaySegment : ColourDisplaySegment;
-}
-
-uint8_t ActivePage() {
-  return machine::PeekByte(BiosDataSegment, BdaActivePage);
-}
-
-void SetActivePage(uint8_t page) {
-  machine::PokeByte(BiosDataSegment, BdaActivePage, page);
-  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
-  machine::PokeWord(BiosDataSegment, BdaPageStart, static_cast<uint16_t>(page * pageSize));
-}
-
-namespace {
-
-uint8_t PageOrActive(int page) {
-  return page < 0 ? ActivePage() : static_cast<uint8_t>(page);
-}
-
-uint32_t CellAddress(int row, int column, int page) {
-  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
-  uint16_t columns = machine::PeekWord(BiosDataSegment, BdaColumns);
-  uint32_t offset =
-      static_cast<uint32_t>(PageOrActive(page)) * pageSize +
-      TextCellOffset(columns, static_cast<uint16_t>(row - 1), static_cast<uint16_t>(column - 1));
-  return Wrap(machine::LinearAddress(DisplaySegment(), 0) + offset);
-}
-
-}  // namespace
-
-Cell ScreenCell(int row, int column, int page) {
-  uint32_t address = CellAddress(row, column, page);
-  return Cell{machine::Memory()[address], machine::Memory()[Wrap(address + 1)]};
-}
-
-std::string ScreenRow(int row, int page) {
-  std::string text;
-  for (int column = 1; column <= 80; ++column) {
-    text.push_back(static_cast<char>(ScreenCell(row, column, page).character));
-  }
-  return text;
-}
-
-Cursor BiosCursor(int page) {
-  uint8_t which = PageOrActive(page) & 7;
-  uint16_t position =
-      machine::PeekWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * which));
-  uint16_t shape = machine::PeekWord(BiosDataSegment, BdaCursorShape);
-  return Cursor{HighByte(position), LowByte(position), HighByte(shape), LowByte(shape)};
-}
-
-}  // namespace host
