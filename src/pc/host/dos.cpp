@@ -1,16 +1,14 @@
-// The virtual DOS: the program's PSP and environment block, the drives and
-// their current directories, critical errors through the INT 24h vector,
-// and the INT 21h functions the program uses.
+// The virtual DOS: the INT 21h functions the program uses, and the
+// program's PSP and environment block. The drives behind the paths are
+// drives.cpp's.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <set>
-#include <stdexcept>
 #include <vector>
 
 #include "pc/host/machine.h"
@@ -18,19 +16,8 @@
 namespace host {
 namespace {
 
-struct Drive {
-  bool present = false;
-  bool notReady = false;
-  int retriesLeft = 0;
-  std::string hostRoot;          // empty: nothing on the host behind it
-  std::string currentDirectory;  // "\" or "\WORK"
-};
-
 struct DosState {
-  std::array<Drive, 26> drives;
-  int currentDrive = 2;
   FarAddress transferAddress{machine::ProgramSegment, 0x80};
-  int defaultCriticalCalls = 0;
   std::vector<std::string> hidden;
 };
 
@@ -39,114 +26,12 @@ DosState& Dos() {
   return state;
 }
 
-// Routines given a far address by CriticalErrorVector. Kept across machine
-// resets, so that a routine always has the same address.
-std::vector<CriticalErrorRoutine>& CriticalRoutines() {
-  static std::vector<CriticalErrorRoutine> routines;
-  return routines;
-}
-
 constexpr uint16_t ErrorInvalidDrive = 0x0F;
 constexpr uint16_t ErrorNoMoreFiles = 0x12;
-constexpr uint16_t ErrorFailOnInt24 = 0x53;
 
 void SetError(Registers& registers, uint16_t error) {
   registers.ax = error;
   registers.carry = true;
-}
-
-// "\WORK\" or "WORK" or "\" -> "\WORK" / "\".
-std::string NormalDirectory(const std::string& directory) {
-  std::string result = "\\";
-  for (char c : directory) {
-    if (c == '/' || c == '\\') {
-      if (result.back() != '\\') result.push_back('\\');
-    } else {
-      result.push_back(c);
-    }
-  }
-  if (result.size() > 1 && result.back() == '\\') result.pop_back();
-  return result;
-}
-
-// ------------------------------------------------------ critical errors
-
-enum class DriveAccess { Ready, Ignored, Failed };
-
-// Asks the INT 24h handler in force what to do about drive `index`, which is
-// not ready. The vector decides who answers: one of the program's routines,
-// or the virtual DOS's own default handler.
-uint8_t CallCriticalHandler(int index) {
-  uint16_t offset = machine::PeekWord(0, CriticalErrorInterrupt * 4);
-  uint16_t segment = machine::PeekWord(0, CriticalErrorInterrupt * 4 + 2);
-  Registers registers{};
-  // Disk error while reading the directory area; fail, retry and ignore
-  // allowed. DI 02h: drive not ready.
-  registers.ax = MakeWord(0x3C, static_cast<uint8_t>(index));
-  registers.di = 0x0002;
-  if (segment == machine::RomSegment && offset == machine::DefaultCriticalOffset) {
-    ++Dos().defaultCriticalCalls;
-    return 3;
-  }
-  const std::vector<CriticalErrorRoutine>& routines = CriticalRoutines();
-  if (segment == machine::RomSegment && offset >= machine::CriticalRoutineOffset &&
-      (offset - machine::CriticalRoutineOffset) % 4 == 0 &&
-      static_cast<size_t>((offset - machine::CriticalRoutineOffset) / 4) < routines.size()) {
-    CriticalErrorRoutine routine = routines[(offset - machine::CriticalRoutineOffset) / 4];
-    uint8_t answer = routine(registers);
-    if (answer > 3)
-      machine::Unsupported(CriticalErrorInterrupt, registers, "critical-error answer not 0 to 3");
-    return answer;
-  }
-  char why[80];
-  std::snprintf(why, sizeof why, "INT 24h vector %04X:%04X has no routine behind it", segment,
-                offset);
-  machine::Unsupported(CriticalErrorInterrupt, registers, why);
-}
-
-// DOS is about to read drive `index`. A drive that is not ready raises a
-// critical error until the handler gives up on it or the drive gets ready.
-DriveAccess AccessDrive(int index) {
-  Drive& drive = Dos().drives[index];
-  while (drive.notReady) {
-    if (drive.retriesLeft <= 0) {
-      drive.notReady = false;
-      drive.currentDirectory = "\\";
-      break;
-    }
-    switch (CallCriticalHandler(index)) {
-      case 0:
-        return DriveAccess::Ignored;
-      case 1:
-        --drive.retriesLeft;
-        break;
-      case 2: {
-        std::string message = "Not ready reading drive ";
-        message.push_back(static_cast<char>('A' + index));
-        EndProcess(255, message.c_str());
-      }
-      default:
-        return DriveAccess::Failed;
-    }
-  }
-  return DriveAccess::Ready;
-}
-
-// Drive index named by `dosPath`, and the rest of the path behind it.
-int DriveOfPath(const std::string& dosPath, std::string& rest) {
-  if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<uint8_t>(dosPath[0]))) {
-    rest = dosPath.substr(2);
-    return std::toupper(static_cast<uint8_t>(dosPath[0])) - 'A';
-  }
-  rest = dosPath;
-  return Dos().currentDrive;
-}
-
-// The drive of a control's `letter`; anything but A-Z is a test's mistake.
-Drive& DriveOfLetter(char letter, int& index) {
-  index = std::toupper(static_cast<uint8_t>(letter)) - 'A';
-  if (index < 0 || index > 25) throw std::logic_error("virtual PC: drive letter not A to Z");
-  return Dos().drives[index];
 }
 
 std::string ReadAsciiz(uint16_t segment, uint16_t offset, size_t limit) {
@@ -162,7 +47,7 @@ std::string ReadAsciiz(uint16_t segment, uint16_t offset, size_t limit) {
 // ---------------------------------------------------------- INT 21h
 
 void GetCurrentDrive(Registers& registers) {
-  SetLowByte(registers.ax, static_cast<uint8_t>(Dos().currentDrive));
+  SetLowByte(registers.ax, static_cast<uint8_t>(machine::CurrentDriveIndex()));
 }
 
 void SetTransferAddress(Registers& registers) {
@@ -190,20 +75,20 @@ void GetVersion(Registers& registers) {
 
 void GetCurrentDirectory(Registers& registers) {
   uint8_t number = LowByte(registers.dx);
-  int index = number == 0 ? Dos().currentDrive : number - 1;
-  if (index < 0 || index > 25 || !Dos().drives[index].present) {
+  int index = number == 0 ? machine::CurrentDriveIndex() : number - 1;
+  if (!machine::DrivePresent(index)) {
     SetError(registers, ErrorInvalidDrive);
     return;
   }
   std::string directory;
-  switch (AccessDrive(index)) {
-    case DriveAccess::Failed:
-      SetError(registers, ErrorFailOnInt24);
+  switch (machine::AccessDrive(index)) {
+    case machine::DriveAccess::Failed:
+      SetError(registers, machine::ErrorFailOnInt24);
       return;
-    case DriveAccess::Ignored:
+    case machine::DriveAccess::Ignored:
       break;  // as if the drive had given nothing: the root
-    case DriveAccess::Ready:
-      directory = Dos().drives[index].currentDirectory.substr(1);
+    case machine::DriveAccess::Ready:
+      directory = machine::DriveDirectory(index).substr(1);
       break;
   }
   // The caller's buffer holds 64 bytes, as much as DOS's own record of a
@@ -282,7 +167,7 @@ void FindFirst(Registers& registers) {
     return;
   }
   std::string rest;
-  int index = DriveOfPath(spec, rest);
+  int index = machine::DriveOfPath(spec, rest);
   std::string hostPath;
   DosError error = machine::ResolveDosPath(spec, hostPath);
   if (error == DosFileNotFound) {
@@ -390,24 +275,14 @@ void BuildPsp() {
   machine::PokeByte(psp, 0x81, 0x0D);
 }
 
-std::string WorkingDirectory() {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return "\\";
-  return DosPathOf(buffer).substr(2);
-}
-
 }  // namespace
 
 namespace machine {
 
 void ResetDos(const MachineSetup& setup) {
-  DosState& dos = Dos();
-  dos = DosState();
-  dos.drives[2].present = true;
-  dos.drives[2].hostRoot = "/";
-  dos.drives[2].currentDirectory = WorkingDirectory();
-  PokeWord(0, CriticalErrorInterrupt * 4, DefaultCriticalOffset);
-  PokeWord(0, CriticalErrorInterrupt * 4 + 2, RomSegment);
+  Dos() = DosState();
+  // The PSP keeps the INT 24h vector that the drives install.
+  ResetDrives();
   BuildEnvironment(setup);
   BuildPsp();
 }
@@ -443,30 +318,6 @@ void DosService(Registers& registers) {
   }
 }
 
-DosError MissingPathError(const std::string& hostPath) {
-  size_t slash = hostPath.find_last_of('/');
-  std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
-  struct stat info;
-  bool parentIsDirectory = ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  return parentIsDirectory ? DosFileNotFound : DosPathNotFound;
-}
-
-DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath) {
-  std::string rest;
-  int index = DriveOfPath(dosPath, rest);
-  if (index < 0 || index > 25 || !Dos().drives[index].present) return DosPathNotFound;
-  switch (AccessDrive(index)) {
-    case DriveAccess::Failed:
-      return ErrorFailOnInt24;
-    case DriveAccess::Ignored:
-      return DosFileNotFound;
-    case DriveAccess::Ready:
-      break;
-  }
-  hostPath = HostPathOf(dosPath);
-  return hostPath.empty() ? DosPathNotFound : DosOk;
-}
-
 }  // namespace machine
 
 // ------------------------------------------------------------- controls
@@ -478,100 +329,8 @@ uint16_t EnvironmentSegment() {
   return machine::EnvironmentBlockSegment;
 }
 
-std::string DosPathOf(const std::string& hostPath) {
-  std::string path = hostPath;
-  if (path.empty() || path[0] != '/') {
-    char buffer[PATH_MAX];
-    std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
-    path = cwd + (cwd.back() == '/' ? "" : "/") + path;
-  }
-  std::string dos = "C:";
-  for (char c : path)
-    dos.push_back(c == '/' ? '\\' : c);
-  return dos;
-}
-
-std::string HostPathOf(const std::string& dosPath) {
-  std::string rest;
-  int index = DriveOfPath(dosPath, rest);
-  if (index < 0 || index > 25) return "";
-  const Drive& drive = Dos().drives[index];
-  if (!drive.present || drive.hostRoot.empty()) return "";
-  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  std::string full = absolute ? rest : drive.currentDirectory + "\\" + rest;
-  std::vector<std::string> parts;
-  std::string part;
-  for (size_t i = 0; i <= full.size(); ++i) {
-    if (i == full.size() || full[i] == '\\' || full[i] == '/') {
-      if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
-      }
-      part.clear();
-    } else {
-      part.push_back(full[i]);
-    }
-  }
-  std::string host = drive.hostRoot;
-  while (host.size() > 1 && host.back() == '/')
-    host.pop_back();
-  if (parts.empty()) return host;
-  if (host == "/") host.clear();
-  for (const std::string& name : parts)
-    host += "/" + name;
-  return host;
-}
-
-void AddDrive(char letter, const std::string& hostRoot, const std::string& currentDirectory) {
-  int index = 0;
-  Drive& drive = DriveOfLetter(letter, index);
-  drive = Drive();
-  drive.present = true;
-  drive.hostRoot = hostRoot.empty() ? "/" : hostRoot;
-  drive.currentDirectory = NormalDirectory(currentDirectory);
-}
-
-void AddNotReadyDrive(char letter, int retriesUntilReady) {
-  int index = 0;
-  Drive& drive = DriveOfLetter(letter, index);
-  drive = Drive();
-  drive.present = true;
-  drive.notReady = true;
-  drive.retriesLeft = retriesUntilReady;
-  drive.currentDirectory = "\\";
-}
-
-void SetCurrentDirectory(char letter, const std::string& directory) {
-  int index = 0;
-  Drive& drive = DriveOfLetter(letter, index);
-  if (!drive.present) throw std::logic_error("SetCurrentDirectory: drive is not mapped");
-  drive.currentDirectory = NormalDirectory(directory);
-}
-
-void SetCurrentDrive(char letter) {
-  int index = 0;
-  if (!DriveOfLetter(letter, index).present)
-    throw std::logic_error("SetCurrentDrive: drive is not mapped");
-  Dos().currentDrive = index;
-}
-
-int DefaultCriticalHandlerCalls() {
-  return Dos().defaultCriticalCalls;
-}
-
 void MarkHidden(const std::string& hostPath) {
   Dos().hidden.push_back(hostPath);
 }
 
 }  // namespace host
-
-FarAddress CriticalErrorVector(CriticalErrorRoutine routine) {
-  std::vector<CriticalErrorRoutine>& routines = host::CriticalRoutines();
-  size_t index = 0;
-  while (index < routines.size() && routines[index] != routine)
-    ++index;
-  if (index == routines.size()) routines.push_back(routine);
-  return FarAddress{host::machine::RomSegment,
-                    static_cast<uint16_t>(host::machine::CriticalRoutineOffset + 4 * index)};
-}

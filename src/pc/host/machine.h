@@ -72,9 +72,33 @@ void VideoService(Registers& registers);
 void KeyboardService(Registers& registers);
 void DosService(Registers& registers);
 
-// Drives as the file support needs them. Resolves `dosPath` (absolute or
-// relative, with or without a drive) to a host path. Raises the critical
-// error of a drive that is not ready; answers a DOS error code.
+// ------------------------------------------------------------------ drives
+
+// What INT 21h answers after the critical-error handler said fail.
+inline constexpr uint16_t ErrorFailOnInt24 = 0x53;
+
+// A fresh drive table (C: on the host root, its current directory the
+// process's working directory) and the default INT 24h vector. Called by
+// ResetDos before it builds the PSP, which keeps that vector.
+void ResetDrives();
+
+// Drives by index (0 = A:).
+int CurrentDriveIndex();
+bool DrivePresent(int index);
+// "\" or "\WORK", of a present drive.
+const std::string& DriveDirectory(int index);
+// The drive index `dosPath` names (the current drive without a letter), and
+// the rest of the path behind it.
+int DriveOfPath(const std::string& dosPath, std::string& rest);
+
+// DOS is about to read drive `index`: a drive that is not ready raises a
+// critical error until the handler gives up on it or the drive gets ready.
+enum class DriveAccess { Ready, Ignored, Failed };
+DriveAccess AccessDrive(int index);
+
+// Resolves `dosPath` (absolute or relative, with or without a drive) to a
+// host path for the file support. Raises the critical error of a drive that
+// is not ready; answers a DOS error code.
 DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath);
 // What DOS says of a path the host did not find: file not found when its
 // directory exists, else path not found.
