@@ -21,6 +21,7 @@
 #include "pc/host/virtual_pc.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/toolkit.h"
+#include "virtual_machine.h"
 
 namespace editor_run {
 
@@ -86,7 +87,7 @@ class ScenarioKeys : public host::KeySource {
       screens_[steps_.front().look] = CaptureScreen();
       steps_.pop_front();
     }
-    if (steps_.empty()) throw host::ScriptExhausted{"the editor asked for one key more"};
+    if (steps_.empty()) throw ScriptExhausted{"the editor asked for one key more"};
     host::KeyPress key = steps_.front().key;
     steps_.pop_front();
     return key;
@@ -235,7 +236,7 @@ class EditorScenario : public ::testing::Test {
       result.ended = true;
       result.exitCode = end.exitCode;
       result.errorMessage = end.errorMessage;
-    } catch (const host::ScriptExhausted& exhausted) {
+    } catch (const ScriptExhausted& exhausted) {
       result.scriptError = exhausted.what;
     }
     return result;

@@ -76,6 +76,27 @@ TEST_F(BiosTest, KeysComeFromTheBiosBufferFirstThenTheSource) {
   EXPECT_EQ(ReadFarWord(0x40, 0x1A), ReadFarWord(0x40, 0x1C));
 }
 
+TEST_F(BiosTest, SourceKeysPassThroughTheBiosBuffer) {
+  // A key from the source lands in the ring's next slot and is read from
+  // there, so head and tail both move on one slot, wrapping at the end.
+  Press(host::keys::F1);
+  for (int i = 0; i < 16; ++i)
+    Press({static_cast<uint8_t>('a' + i), static_cast<uint8_t>(0x10 + i)});
+  uint16_t slot = 0x1E;
+  for (int i = 0; i < 17; ++i) {
+    uint16_t expected =
+        i == 0 ? 0x3B00
+               : MakeWord(static_cast<uint8_t>(0x10 + i - 1), static_cast<uint8_t>('a' + i - 1));
+    Registers registers{};
+    Interrupt(0x16, registers);
+    EXPECT_EQ(registers.ax, expected) << "key " << i;
+    EXPECT_EQ(ReadFarWord(0x40, slot), expected) << "key " << i;
+    slot = slot + 2 == 0x3E ? 0x1E : static_cast<uint16_t>(slot + 2);
+    EXPECT_EQ(ReadFarWord(0x40, 0x1A), slot);
+    EXPECT_EQ(ReadFarWord(0x40, 0x1C), slot);
+  }
+}
+
 TEST_F(BiosTest, BufferWrapsAndHoldsFifteenKeys) {
   for (int round = 0; round < 3; ++round) {
     for (uint8_t i = 0; i < 16; ++i)
@@ -88,7 +109,7 @@ TEST_F(BiosTest, BufferWrapsAndHoldsFifteenKeys) {
     // The sixteenth key found the buffer full and was dropped; the script
     // is asked next, and it is empty.
     Registers registers{};
-    EXPECT_THROW(Interrupt(0x16, registers), host::ScriptExhausted);
+    EXPECT_THROW(Interrupt(0x16, registers), ScriptExhausted);
   }
 }
 

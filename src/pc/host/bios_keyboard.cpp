@@ -1,7 +1,7 @@
 // The keyboard BIOS of the virtual PC: the type-ahead ring buffer in the
-// BIOS data area, INT 16h function 00h, and the scripted key source of the
-// tests.
-#include <stdexcept>
+// BIOS data area, the one state of the keyboard, and INT 16h function 00h,
+// which reads from it; the key source fills it as the keyboard interrupt
+// would.
 
 #include "pc/host/machine.h"
 
@@ -20,14 +20,18 @@ uint16_t NextSlot(uint16_t slot) {
   return slot;
 }
 
-bool TakeBufferedKey(KeyPress& key) {
+bool BufferEmpty() {
+  return machine::PeekWord(BiosDataSegment, BdaKeyboardHead) ==
+         machine::PeekWord(BiosDataSegment, BdaKeyboardTail);
+}
+
+// The word at the head of a buffer that is not empty: scan code high,
+// character low.
+uint16_t TakeBufferedWord() {
   uint16_t head = machine::PeekWord(BiosDataSegment, BdaKeyboardHead);
-  uint16_t tail = machine::PeekWord(BiosDataSegment, BdaKeyboardTail);
-  if (head == tail) return false;
   uint16_t word = machine::PeekWord(BiosDataSegment, head);
-  key = KeyPress{LowByte(word), HighByte(word)};
   machine::PokeWord(BiosDataSegment, BdaKeyboardHead, NextSlot(head));
-  return true;
+  return word;
 }
 
 }  // namespace
@@ -46,14 +50,15 @@ void KeyboardService(Registers& registers) {
   if (HighByte(registers.ax) != KeyboardReadKey) {
     Unsupported(KeyboardInterrupt, registers, "keyboard function not offered");
   }
-  KeyPress key;
-  if (!TakeBufferedKey(key)) {
+  // An empty buffer waits for the key source; its key arrives in the
+  // buffer, as the keyboard interrupt puts it there, and is read from it.
+  if (BufferEmpty()) {
     if (keySource == nullptr) {
       Unsupported(KeyboardInterrupt, registers, "a key was read, but no key source is set");
     }
-    key = keySource->WaitForKey();
+    QueueKey(keySource->WaitForKey());
   }
-  registers.ax = MakeWord(key.scan, key.character);
+  registers.ax = TakeBufferedWord();
 }
 
 }  // namespace machine
@@ -69,30 +74,6 @@ void QueueKey(KeyPress key) {
   if (next == machine::PeekWord(BiosDataSegment, BdaKeyboardHead)) return;
   machine::PokeWord(BiosDataSegment, tail, MakeWord(key.scan, key.character));
   machine::PokeWord(BiosDataSegment, BdaKeyboardTail, next);
-}
-
-// ---------------------------------------------------------- scripted keys
-
-ScriptedKeys::ScriptedKeys(std::vector<KeyPress> keys) : keys_(keys.begin(), keys.end()) {}
-
-void ScriptedKeys::Add(KeyPress key) {
-  keys_.push_back(key);
-}
-
-void ScriptedKeys::AddText(const std::string& text) {
-  for (char c : text) {
-    uint8_t character = static_cast<uint8_t>(c);
-    keys_.push_back(KeyPress{character, ScanCodeOf(character)});
-  }
-}
-
-KeyPress ScriptedKeys::WaitForKey() {
-  if (keys_.empty()) {
-    throw ScriptExhausted{"the program asked for a key that the script does not have"};
-  }
-  KeyPress key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 // The scan codes of the US keyboard's keys, by the character each key gives

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,8 +102,9 @@ struct KeyPress {
   uint8_t scan;
 };
 
-// Where INT 16h AH=00h gets a key when the BIOS queue is empty: it blocks
-// until one is there. The terminal front end is one; tests use a script.
+// Where the keys come from: INT 16h AH=00h, finding the BIOS ring buffer
+// empty, waits on it for one key, which goes into the buffer and is read
+// from there. The terminal front end is one; tests use a script.
 class KeySource {
  public:
   virtual ~KeySource() = default;
@@ -117,27 +117,6 @@ void SetKeySource(KeySource* source);
 // the BIOS ring buffer, which holds 15 keys; a key that finds it full is
 // dropped, as the BIOS drops it.
 void QueueKey(KeyPress key);
-
-// Raised when a scripted run asks for a key that the script does not have.
-struct ScriptExhausted {
-  std::string what;
-};
-
-// A key source for tests: hands out its keys in order and throws
-// ScriptExhausted when asked for one more.
-class ScriptedKeys : public KeySource {
- public:
-  ScriptedKeys() = default;
-  explicit ScriptedKeys(std::vector<KeyPress> keys);
-  void Add(KeyPress key);
-  // Typed characters, each with the scan code a PC keyboard gives it.
-  void AddText(const std::string& text);
-  KeyPress WaitForKey() override;
-  size_t Remaining() const { return keys_.size(); }
-
- private:
-  std::deque<KeyPress> keys_;
-};
 
 // The pairs of common keys, as a PC keyboard BIOS gives them.
 namespace keys {
