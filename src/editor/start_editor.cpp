@@ -29,9 +29,9 @@ void LocateConfig() {
   Text extension;
   ProgramPath(path);
   SplitPath(path, drive, directory, baseName, extension);
-  // Only a host path can be this long. Refused rather than cut, which would
-  // name another file, or taken as missing, which would let a save replace
-  // the real KDX.CFG with a new table.
+  // No DOS path is this long, but the platform may give one. Refused
+  // rather than cut, which would name another file, or taken as missing,
+  // which would let a save replace the real KDX.CFG with a new table.
   if (drive.length + directory.length + ConfigNameLength > MaxLookupPathLength)
     FailWithMessage("The program's directory has too long a path for KDX.CFG");
   editor.configPath = drive;

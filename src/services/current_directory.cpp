@@ -31,7 +31,7 @@ int16_t CurrentDrive() {
 }
 
 void CurrentDirectory(const Text& drive, Text& result) {
-  InstallErrorGuard(DirectoryUnknown);
+  InstallErrorGuard();
   // The work area is the start of the transfer area: the "\" and, behind
   // it, the 64 bytes into which DOS writes the directory.
   FarAddress workArea = TransferArea();
@@ -42,7 +42,10 @@ void CurrentDirectory(const Text& drive, Text& result) {
   SetLowByte(registers.dx, DosDriveNumber(drive));
   registers.ds = workArea.segment;
   registers.si = static_cast<uint16_t>(workArea.offset + 1);
-  bool known = GuardedDosCall(registers) == ContinueAfterCall && !registers.carry;
+  // An abandoned call, like a failed one, leaves the directory unknown:
+  // the result is the empty string.
+  bool abandoned = GuardedDosCall(registers);
+  bool known = !abandoned && !registers.carry;
 
   PathBuffer directory = {};
   AppendPathChar(directory, Backslash);

@@ -18,30 +18,29 @@ void SetCriticalErrorVector(FarAddress handler) {
 
 }  // namespace
 
-void InstallErrorGuard(RecoveryPoint recoveryPoint) {
-  errorGuard.recoveryPoint = recoveryPoint;
+void InstallErrorGuard() {
   Registers registers = {};
   registers.ax = MakeWord(DosGetVector, CriticalErrorInterrupt);
   Interrupt(DosInterrupt, registers);
   errorGuard.savedHandler = FarAddress{registers.es, registers.bx};
   SetCriticalErrorVector(CriticalErrorVector(CriticalErrorHandler));
-  errorGuard.criticalErrorSeen = 0;
+  errorGuard.criticalErrorSeen = false;
 }
 
-RecoveryPoint GuardedDosCall(Registers& registers) {
+bool GuardedDosCall(Registers& registers) {
   Registers results = registers;
   Interrupt(DosInterrupt, results);
-  if (errorGuard.criticalErrorSeen == 0) {
+  if (!errorGuard.criticalErrorSeen) {
     registers = results;
-    return ContinueAfterCall;
+    return false;
   }
   // Whatever DOS made of the Ignore, nothing of this call is used.
-  errorGuard.criticalErrorSeen = 0;
-  return errorGuard.recoveryPoint;
+  errorGuard.criticalErrorSeen = false;
+  return true;
 }
 
 uint8_t CriticalErrorHandler(Registers&) {
-  errorGuard.criticalErrorSeen = 1;
+  errorGuard.criticalErrorSeen = true;
   return AnswerIgnore;
 }
 

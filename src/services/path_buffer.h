@@ -1,7 +1,7 @@
 // The work area in which a path service collects a path. DOS paths stay
-// within 80 characters, but the host's can be longer, and a program path
-// that cannot be told sends KDX.CFG to the current directory; so the area
-// holds as much as a string does. A path that does not fit is not cut (a
+// within 80 characters, but the platform may give a longer one, and a
+// program path that cannot be told sends KDX.CFG to the current directory;
+// so the area holds as much as a string does. A path that does not fit is not cut (a
 // cut path names some other file): the service gives the empty string, its
 // answer for a path it cannot tell.
 #pragma once

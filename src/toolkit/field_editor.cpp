@@ -43,7 +43,7 @@ uint16_t CellOffset(uint8_t row, uint8_t column) {
 }
 
 uint8_t FoldChar(uint8_t character) {
-  if (field.foldCase == 1 && character >= 'a' && character <= 'z') return character - 32;
+  if (field.foldCase && character >= 'a' && character <= 'z') return character - 32;
   return character;
 }
 
@@ -96,7 +96,7 @@ void PlaceCursor(const FieldCursor& cursor) {
 
 void ShowEditingCursor() {
   bool monochrome = videoState.adapterCode <= Hercules;
-  if (field.insertMode == 1) {
+  if (field.insertMode) {
     SetCursorShape(monochrome ? MonoInsertShape : ColourInsertShape);
   } else {
     SetCursorShape(monochrome ? MonoOverwriteShape : ColourOverwriteShape);
@@ -176,7 +176,7 @@ bool SetUpField(const Text& text, const int16_t& upperCase, const int16_t& editA
   field.callerCursorShape = ReadCursorShape(field.page);
   int8_t lines =
       static_cast<int8_t>(LowByte(field.callerCursorShape) - HighByte(field.callerCursorShape));
-  field.insertMode = lines >= 4 ? 1 : 0;
+  field.insertMode = lines >= 4;
 
   field.startColumn = static_cast<uint8_t>(LowByte(column) - 1);
   field.endColumn = field.startColumn;
@@ -184,7 +184,7 @@ bool SetUpField(const Text& text, const int16_t& upperCase, const int16_t& editA
   cursor.column = field.startColumn;
   field.firstCell = CellOffset(cursor.row, field.startColumn);
 
-  field.foldCase = LowByte(upperCase);
+  field.foldCase = LowByte(upperCase) == 1;
   field.fieldAttribute = LowByte(editAttribute);
 
   if (text.length == 0) {
@@ -230,7 +230,7 @@ KeyResult End(KeyCode key) {
 
 KeyResult TypeCharacter(uint8_t character, const int16_t& numericOnly, FieldCursor& cursor) {
   if (LowByte(numericOnly) == 1 && !IsNumericChar(character)) return GoOn(ReadKey);
-  if (field.insertMode == 1) OpenGapAt(cursor);
+  if (field.insertMode) OpenGapAt(cursor);
   character = FoldChar(character);
   StoreCharacter(cursor, character);
   // A field typed full ends by itself on its last character.
@@ -266,7 +266,7 @@ KeyResult HandleExtendedKey(uint8_t scan, const Text& text, FieldCursor& cursor)
       PaintText(text);  // the cursor stays where it is
       return GoOn(ReadKey);
     case ScanInsert:
-      field.insertMode = field.insertMode == 1 ? 0 : 1;
+      field.insertMode = !field.insertMode;
       return GoOn(ShapeCursor);
     default:
       // Up, Down, PgUp, F1, ... are the caller's; Ctrl+Break (scan 0) gives 0.

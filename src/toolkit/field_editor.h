@@ -10,10 +10,10 @@
 // width 0 means that no field has been set up yet.
 struct FieldEditorState {
   uint8_t fieldAttribute;  // paints the text at set-up, Clear and Restore
-  uint8_t foldCase;        // 1: a to z become A to Z
+  bool foldCase;           // a to z become A to Z
   uint8_t startColumn;     // column of the first cell
   uint8_t endColumn;       // column of the last cell: startColumn + width - 1, mod 256
-  uint8_t insertMode;      // 1 insert, 0 overwrite
+  bool insertMode;         // insert, else overwrite
   uint16_t firstCell;      // byte offset of the first cell within the page
   uint16_t lastCell;       // firstCell + 2 * (width - 1)
   uint16_t width;          // cells of the field

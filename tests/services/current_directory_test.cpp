@@ -71,7 +71,7 @@ TEST_F(CurrentDirectoryTest, ADriveThatIsNotReadyGivesNothingAndAsksNothing) {
   FarAddress after = CriticalErrorVectorInForce();
   EXPECT_EQ(after.segment, before.segment);
   EXPECT_EQ(after.offset, before.offset);
-  EXPECT_EQ(errorGuard.criticalErrorSeen, 0);
+  EXPECT_FALSE(errorGuard.criticalErrorSeen);
 
   // Outside the guard, a critical error goes to the handler in force again.
   Registers registers = {};
@@ -84,16 +84,16 @@ TEST_F(CurrentDirectoryTest, ADriveThatIsNotReadyGivesNothingAndAsksNothing) {
 }
 
 TEST_F(CurrentDirectoryTest, TheGuardsHandlerAnswersIgnoreAndNotesTheError) {
-  errorGuard.criticalErrorSeen = 0;
+  errorGuard.criticalErrorSeen = false;
   Registers registers = {0x1A00, 0x1111, 0x2222, 0x3333, 0x4444, 0x0002, 0x5555, 0x6666, true};
   Registers passed = registers;
   EXPECT_EQ(CriticalErrorHandler(registers), 0);
-  EXPECT_EQ(errorGuard.criticalErrorSeen, 1);
+  EXPECT_TRUE(errorGuard.criticalErrorSeen);
   auto fields = [](const Registers& r) {
     return std::vector<int>{r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es, r.carry};
   };
   EXPECT_EQ(fields(registers), fields(passed)) << "the registers go back to DOS as passed";
-  errorGuard.criticalErrorSeen = 0;
+  errorGuard.criticalErrorSeen = false;
 }
 
 // The guard keeps whatever vector is in force, not a fixed one.

@@ -190,11 +190,11 @@ bool KeyDecoder::DecodeEscape(KeyPress& key) {
   if (next == 'O') return DecodeSingleShift(key);
   if (next >= 0x20 && next < 0x7F) return AltKey(static_cast<uint8_t>(next), key);
   if (next == 0x7F || next == 0x08) {
-    key = {0, 0x0E};
+    key = {0, ScanBackspace};
     return true;
   }
   if (next == 0x0D || next == 0x0A) {
-    key = {0, 0x1C};
+    key = {0, ScanEnter};
     return true;
   }
   // Anything else begins a key of its own (a second Escape, most often).
