@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <array>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,47 +68,6 @@ inline Screen CaptureScreen() {
   screen.cursorColumn = cursor.column + 1;
   return screen;
 }
-
-// Keys handed out in order. A Look step saves the screen under its name
-// the moment the program next asks for a key, which is when the user
-// would read it.
-class ScenarioKeys : public host::KeySource {
- public:
-  void Press(host::KeyPress key) { steps_.push_back(Step{key, ""}); }
-  void Type(const std::string& text) {
-    for (unsigned char character : text)
-      Press(host::KeyPress{character, host::ScanCodeOf(character)});
-  }
-  void Look(const std::string& name) { steps_.push_back(Step{{}, name}); }
-
-  host::KeyPress WaitForKey() override {
-    while (!steps_.empty() && !steps_.front().look.empty()) {
-      screens_[steps_.front().look] = CaptureScreen();
-      steps_.pop_front();
-    }
-    if (steps_.empty()) throw ScriptExhausted{"the editor asked for one key more"};
-    host::KeyPress key = steps_.front().key;
-    steps_.pop_front();
-    return key;
-  }
-
-  bool Has(const std::string& name) const { return screens_.count(name) != 0; }
-  const Screen& Seen(const std::string& name) const { return screens_.at(name); }
-  size_t KeysLeft() const {
-    size_t count = 0;
-    for (const Step& step : steps_)
-      count += step.look.empty() ? 1 : 0;
-    return count;
-  }
-
- private:
-  struct Step {
-    host::KeyPress key;
-    std::string look;  // empty: a key
-  };
-  std::deque<Step> steps_;
-  std::map<std::string, Screen> screens_;
-};
 
 struct RunResult {
   bool ended = false;  // false: the script ran out first
@@ -179,12 +137,13 @@ inline void ExpectField(const Screen& screen, int row, int column, const std::st
     ASSERT_EQ(screen.Attribute(row, cell), attribute) << row << "," << cell;
 }
 
-class EditorScenario : public ::testing::Test {
+class EditorScenario : public VirtualMachineTest {
  protected:
   // Also called again by tests that run several cases, each on its own
   // directory and script.
   void SetUp() override {
-    keys_ = ScenarioKeys();
+    VirtualMachineTest::SetUp();
+    screens_.clear();
     currentDirectory_.clear();
     hiddenPath_.clear();
     setup_ = host::MachineSetup{};
@@ -196,7 +155,7 @@ class EditorScenario : public ::testing::Test {
     setup_.programPath = (programDir_ / "KDXCFG.EXE").string();
   }
   void TearDown() override {
-    host::SetKeySource(nullptr);
+    VirtualMachineTest::TearDown();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -215,7 +174,7 @@ class EditorScenario : public ::testing::Test {
   }
 
   // A fresh machine and fresh program state, as at a real program start,
-  // then the editor until it ends or the script runs out.
+  // then the editor until it ends or the script runs out. The script stays.
   RunResult Run() {
     host::ResetMachine(setup_);
     if (!currentDirectory_.empty()) {
@@ -247,20 +206,19 @@ class EditorScenario : public ::testing::Test {
     RunResult result = Run();
     ASSERT_TRUE(result.ended) << result.scriptError;
     EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
-    EXPECT_EQ(keys_.KeysLeft(), 0u) << "keys left unread";
+    EXPECT_EQ(KeysLeft(), 0u) << "keys left unread";
   }
 
-  void Press(host::KeyPress key) { keys_.Press(key); }
-  void Press(std::initializer_list<host::KeyPress> keys) {
-    for (host::KeyPress key : keys)
-      keys_.Press(key);
+  // Saves the screen under `name` the moment the program next asks for a
+  // key, which is when the user would read it.
+  void Look(const std::string& name) {
+    AtNextKeyWait([this, name] { screens_[name] = CaptureScreen(); });
   }
-  void Type(const std::string& text) { keys_.Type(text); }
-  void Look(const std::string& name) { keys_.Look(name); }
   const Screen& Seen(const std::string& name) {
     static const Screen blank = BlankScreen();
-    EXPECT_TRUE(keys_.Has(name)) << "no screen captured as " << name;
-    return keys_.Has(name) ? keys_.Seen(name) : blank;
+    bool has = screens_.count(name) != 0;
+    EXPECT_TRUE(has) << "no screen captured as " << name;
+    return has ? screens_.at(name) : blank;
   }
 
   fs::path root_;
@@ -268,7 +226,7 @@ class EditorScenario : public ::testing::Test {
   fs::path currentDirectory_;  // empty: the process's own
   std::string hiddenPath_;     // a file that find-first reports as hidden
   host::MachineSetup setup_;
-  ScenarioKeys keys_;
+  std::map<std::string, Screen> screens_;
 };
 
 }  // namespace editor_run

@@ -36,23 +36,6 @@ void SetBiosCursorShape(uint8_t start, uint8_t end) {
   Interrupt(0x10, registers);
 }
 
-// Looks at the machine each time the program waits for a key, then hands
-// out the next scripted key.
-class KeyWatcher : public host::KeySource {
- public:
-  explicit KeyWatcher(host::KeySource& script) : script_(script) {}
-  KeyPress WaitForKey() override {
-    cursors.push_back(host::BiosCursor());
-    if (onKey) onKey();
-    return script_.WaitForKey();
-  }
-  std::vector<host::Cursor> cursors;
-  std::function<void()> onKey;
-
- private:
-  host::KeySource& script_;
-};
-
 struct FieldCall {
   std::string text;
   int16_t keyCode = 0;  // start mode
@@ -81,9 +64,12 @@ class FieldEditorTest : public VirtualMachineTest {
     videoState = {};
     fieldEditorState = {};
     SetBiosCursorShape(6, 7);
-    watcher_.cursors.clear();
-    watcher_.onKey = nullptr;
-    host::SetKeySource(&watcher_);
+    cursors_.clear();
+    onKey_ = nullptr;
+    AtEveryKeyWait([this] {
+      cursors_.push_back(host::BiosCursor());
+      if (onKey_) onKey_();
+    });
   }
 
   FieldResult Edit(const FieldCall& call, int16_t usedLength = -1) {
@@ -111,7 +97,9 @@ class FieldEditorTest : public VirtualMachineTest {
     EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + width).character, ' ');
   }
 
-  KeyWatcher watcher_{keys_};
+  // The BIOS cursor at each key wait, and what else a test looks at there.
+  std::vector<host::Cursor> cursors_;
+  std::function<void()> onKey_;
 };
 
 // ------------------------------------------------------------ the keys
@@ -281,7 +269,7 @@ TEST_F(FieldEditorTest, TypedFullFieldEndsOnItsLastCharacter) {
 TEST_F(FieldEditorTest, EscapeAtOnceReturnsTheFoldedText) {
   // The field shows the folded text while editing, in the edit attribute.
   std::string shown;
-  watcher_.onKey = [&] {
+  onKey_ = [&] {
     shown = ScreenText(FieldRow, FieldColumn, 3);
     ExpectFieldAttributes(3, EditAttr);
   };
@@ -316,7 +304,7 @@ TEST_F(FieldEditorTest, EmptyTextReturnsAtOnceAndChangesNothing) {
   EXPECT_EQ(cursor.startLine, 1);
   EXPECT_EQ(cursor.endLine, 5);
   EXPECT_EQ(fieldEditorState.width, 0);
-  EXPECT_TRUE(watcher_.cursors.empty());
+  EXPECT_TRUE(cursors_.empty());
 }
 
 TEST_F(FieldEditorTest, NumericOnlyDropsOtherCharacters) {
@@ -393,17 +381,16 @@ TEST_F(FieldEditorTest, CursorShapesFollowTheAdapter) {
     // An EGA in a mono mode with switch settings 6 is taken for an MDA.
     bool mono = adapter == host::Adapter::MDA || adapter == host::Adapter::Hercules ||
                 adapter == host::Adapter::EGAMonoSwitches6;
-    ASSERT_EQ(watcher_.cursors.size(), 3u);
+    ASSERT_EQ(cursors_.size(), 3u);
     struct {
       uint8_t start, end;
     } const expect[] = {{uint8_t(mono ? 12 : 6), uint8_t(mono ? 13 : 7)},
                         {uint8_t(mono ? 6 : 3), uint8_t(mono ? 13 : 7)},
                         {uint8_t(mono ? 12 : 6), uint8_t(mono ? 13 : 7)}};
     for (size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(watcher_.cursors[i].startLine, expect[i].start)
+      EXPECT_EQ(cursors_[i].startLine, expect[i].start)
           << host::AdapterName(adapter) << " key " << i;
-      EXPECT_EQ(watcher_.cursors[i].endLine, expect[i].end)
-          << host::AdapterName(adapter) << " key " << i;
+      EXPECT_EQ(cursors_[i].endLine, expect[i].end) << host::AdapterName(adapter) << " key " << i;
     }
     host::Cursor after = host::BiosCursor();
     EXPECT_EQ(after.startLine, 2) << host::AdapterName(adapter);
@@ -422,12 +409,11 @@ TEST_F(FieldEditorTest, CallerCursorChoosesTheStartMode) {
   };
   for (const auto& c : cases) {
     fieldEditorState = {};
-    watcher_.cursors.clear();
+    cursors_.clear();
     SetBiosCursorShape(c.start, c.end);
     Press({keys::Insert, keys::Enter});
     Edit({.text = "ab"});
-    EXPECT_EQ(watcher_.cursors.at(0).startLine, c.insertMode ? 3 : 6)
-        << int(c.start) << "," << int(c.end);
+    EXPECT_EQ(cursors_.at(0).startLine, c.insertMode ? 3 : 6) << int(c.start) << "," << int(c.end);
     EXPECT_EQ(fieldEditorState.insertMode, c.insertMode ? 0 : 1);
     host::Cursor after = host::BiosCursor();
     EXPECT_EQ(after.startLine, c.start);
@@ -446,12 +432,12 @@ TEST_F(FieldEditorTest, ResumeAtColumnKeepsTheCursorInsideTheField) {
     uint8_t expect;
   } const cases[] = {{3, 9}, {10, 9}, {12, 11}, {13, 12}, {40, 12}, {0, 12}, {0x010B, 10}};
   for (const auto& c : cases) {
-    watcher_.cursors.clear();
+    cursors_.clear();
     Press(keys::Enter);
     Edit({.text = "abcd", .keyCode = ResumeAtColumn, .row = 20, .column = c.column});
-    ASSERT_EQ(watcher_.cursors.size(), 1u);
-    EXPECT_EQ(watcher_.cursors[0].column, c.expect) << "column " << c.column;
-    EXPECT_EQ(watcher_.cursors[0].row, FieldRow - 1);
+    ASSERT_EQ(cursors_.size(), 1u);
+    EXPECT_EQ(cursors_[0].column, c.expect) << "column " << c.column;
+    EXPECT_EQ(cursors_[0].row, FieldRow - 1);
     EXPECT_EQ(fieldEditorState.exitColumn, c.expect);
   }
 }
@@ -468,7 +454,7 @@ TEST_F(FieldEditorTest, CtrlAAndCtrlBResumeTheSameField) {
 
   int16_t keyCode = first.keyCode;
   std::string shown;
-  watcher_.onKey = [&] {
+  onKey_ = [&] {
     if (shown.empty()) {
       shown = ScreenText(FieldRow, FieldColumn, 4);
       ExpectFieldAttributes(4, 0x4E);
@@ -501,7 +487,7 @@ TEST_F(FieldEditorTest, RestoreOnResumeUsesTheFieldAttributeOfTheSetUp) {
   Press(keys::CtrlA);
   FieldResult first = Edit({.text = "abc", .upperCase = 1});
   std::vector<uint8_t> attributes;
-  watcher_.onKey = [&] { attributes.push_back(host::ScreenCell(FieldRow, FieldColumn).attribute); };
+  onKey_ = [&] { attributes.push_back(host::ScreenCell(FieldRow, FieldColumn).attribute); };
   Press({keys::AltR, keys::Enter});
   Edit({.text = "abc", .keyCode = first.keyCode, .editAttribute = 0x4E});
   ASSERT_EQ(attributes.size(), 2u);
@@ -538,7 +524,7 @@ TEST_F(FieldEditorTest, ResumeWithAShorterTextKeepsWithinIt) {
 TEST_F(FieldEditorTest, EveryCellAccessWaitsForARetraceOnTheCGA) {
   StartOn(host::Adapter::CGA);
   bool interruptsOffAtKey = false;
-  watcher_.onKey = [&] { interruptsOffAtKey |= !host::InterruptsEnabled(); };
+  onKey_ = [&] { interruptsOffAtKey |= !host::InterruptsEnabled(); };
   Press({keys::Insert, Char('x'), keys::Delete, keys::End, keys::AltC, keys::AltR, keys::Enter});
   host::StartEventLog();
   Edit({.text = "abcd"});

@@ -37,18 +37,15 @@ std::ostream& operator<<(std::ostream& out, const Window& w) {
              << w.current;
 }
 
-// Hands out the scripted keys; before each one it notes the window on the
-// screen and how many display bytes were written since the last key.
-class ListWatcher : public host::KeySource {
+// At each key wait, notes the window on the screen and how many display
+// bytes were written since the last key.
+class ListWatcher {
  public:
-  explicit ListWatcher(host::KeySource& script) : script_(script) {}
-
-  KeyPress WaitForKey() override {
+  void AtKeyWait() {
     if (logging_) writesPerKey.push_back(CountWrites(host::StopEventLog()));
     windows.push_back(ReadWindow());
     host::StartEventLog();
     logging_ = true;
-    return script_.WaitForKey();
   }
 
   void Finish() {
@@ -92,7 +89,6 @@ class ListWatcher : public host::KeySource {
     return window;
   }
 
-  host::KeySource& script_;
   bool logging_ = false;
 };
 
@@ -106,7 +102,7 @@ class PickListTest : public VirtualMachineTest {
   void SetUp() override {
     StartMachine(host::Adapter::VGAColour);
     videoState = {};
-    host::SetKeySource(&watcher_);
+    AtEveryKeyWait([this] { watcher_.AtKeyWait(); });
     FillPattern();
   }
 
@@ -139,7 +135,7 @@ class PickListTest : public VirtualMachineTest {
   }
 
   std::vector<std::string> texts_;
-  ListWatcher watcher_{keys_};
+  ListWatcher watcher_;
 };
 
 // ------------------------------------------------------------ movement
