@@ -23,7 +23,7 @@ struct ConsoleState {
   uint8_t attribute;
 };
 
-// The one console; tests reset it to {} between runs.
+// The one console, all zero at program start.
 extern ConsoleState consoleState;
 
 // Later text and clearing use these colours (numbers as for MakeAttribute).

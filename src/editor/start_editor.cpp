@@ -12,6 +12,14 @@
 
 EditorState editor;
 
+void ResetEditor() {
+  // Byte by byte: the table is too large for a temporary record.
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&editor);
+  for (size_t i = 0; i < sizeof editor; ++i)
+    bytes[i] = 0;
+  consoleState = ConsoleState{};
+}
+
 namespace {
 
 constexpr char ConfigName[] = "KDX.CFG";

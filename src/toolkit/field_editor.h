@@ -1,6 +1,6 @@
 // The field editor's own record: the geometry and modes of the last field
 // that EditField set up, kept from one call to the next so that a call can
-// resume that field. Private to the toolkit; tests reset it.
+// resume that field. Private to the toolkit.
 #pragma once
 
 #include <stddef.h>

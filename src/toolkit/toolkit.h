@@ -44,6 +44,10 @@ extern VideoState videoState;
 // calls return the stored code and change nothing.
 int16_t DetectVideo();
 
+// Puts the toolkit's records (videoState, the field editor's) back as they
+// are at program start: no adapter detected, no field set up.
+void ResetToolkit();
+
 // ----------------------------------------------------------- attributes
 
 // (foreground AND 15) + 16 * (background AND 7) + 128 * blink bit (bit 4 of

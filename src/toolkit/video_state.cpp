@@ -1,6 +1,8 @@
-// The adapter detection and the opening step of every drawing call.
+// The adapter detection, the opening step of every drawing call, and the
+// reset of the toolkit's records.
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
+#include "toolkit/field_editor.h"
 #include "toolkit/screen_cells.h"
 #include "toolkit/toolkit.h"
 
@@ -100,4 +102,9 @@ ScreenPage OpenScreenPage(int16_t requestedPage) {
   screen.pageSegment =
       static_cast<uint16_t>(videoState.displaySegment + screen.page * (pageSize / 16));
   return screen;
+}
+
+void ResetToolkit() {
+  videoState = VideoState{};
+  fieldEditorState = FieldEditorState{};
 }

@@ -2,7 +2,6 @@
 // line input, the key wait, find-first, and the fatal error end.
 
 #include "editor/console.h"
-#include "editor/text_file.h"
 
 #include <sys/stat.h>
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "editor/editor.h"
+#include "editor/text_file.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -36,12 +37,12 @@ class ConsoleTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     VirtualMachineTest::SetUp();
-    consoleState = {};
+    ResetEditor();
   }
 
   void StartMachine(host::Adapter adapter) {
     VirtualMachineTest::StartMachine(adapter);
-    consoleState = {};
+    ResetEditor();
   }
 
   // Every cell of the active page: `character` in `attribute`.

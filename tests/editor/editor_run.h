@@ -18,7 +18,6 @@
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "pc/host/virtual_pc.h"
-#include "toolkit/field_editor.h"
 #include "toolkit/toolkit.h"
 #include "virtual_machine.h"
 
@@ -182,10 +181,8 @@ class EditorScenario : public VirtualMachineTest {
       host::SetCurrentDirectory('C', dos.substr(2));
     }
     if (!hiddenPath_.empty()) host::MarkHidden(hiddenPath_);
-    editor = EditorState{};
-    videoState = VideoState{};
-    fieldEditorState = FieldEditorState{};
-    consoleState = ConsoleState{};
+    ResetEditor();
+    ResetToolkit();
     host::SetKeySource(&keys_);
 
     RunResult result;

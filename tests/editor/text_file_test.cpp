@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/console.h"
+#include "editor/editor.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -20,7 +21,7 @@ class TextFileTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     VirtualMachineTest::SetUp();
-    consoleState = {};
+    ResetEditor();
     char pattern[] = "/tmp/kdx_text_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/console.h"
+#include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "editor/viewer_table.h"
 #include "virtual_machine.h"
@@ -48,8 +49,7 @@ class ViewerTableTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     VirtualMachineTest::SetUp();
-    editor = EditorState{};
-    consoleState = {};
+    ResetEditor();
     char pattern[] = "/tmp/kdx_table_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -153,7 +153,7 @@ TEST_F(ViewerTableTest, LoadTableFollowsTheLineRules) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    editor = EditorState{};
+    ResetEditor();
     WriteConfig(c.file);
     LoadTable(configPath_);
     EXPECT_EQ(TableLines(), c.entries);
@@ -194,7 +194,7 @@ TEST_F(ViewerTableTest, TableSurvivesTheRoundTripExceptNulsBecomeBlanks) {
   std::string saved = ReadConfig();
   ASSERT_EQ(saved.size(), 6u * 67);
 
-  editor = EditorState{};
+  ResetEditor();
   LoadTable(configPath_);
   std::vector<std::string> reloaded = TableLines();
   for (std::string& line : loaded)
@@ -215,7 +215,7 @@ TEST_F(ViewerTableTest, FiveHundredLinesLoadButFiveHundredAndOneAreRefused) {
   EXPECT_EQ(editor.table.entryCount, 500);
   EXPECT_EQ(EntryBytes(500), Line("X9Y", "v499"));
 
-  editor = EditorState{};
+  ResetEditor();
   file += "EXT  the 501st line\r\n";
   WriteConfig(file);
   host::ProcessEnded end = ExpectEnd([&] { LoadTable(configPath_); });
@@ -246,8 +246,7 @@ TEST_F(ViewerTableTest, FailedSaveLeavesTheOldFileWholeAndEndsWithTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytesBeforeFailure);
     StartMachine(host::MachineSetup{});
-    consoleState = {};
-    editor = EditorState{};
+    ResetEditor();
     WriteConfig(OldConfig());
     FillTable(80);
     host::FailWritesAfter(c.bytesBeforeFailure, c.error);

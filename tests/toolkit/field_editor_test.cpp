@@ -61,8 +61,7 @@ class FieldEditorTest : public VirtualMachineTest {
   // fields start in overwrite mode.
   void StartOn(host::Adapter adapter) {
     StartMachine(adapter);
-    videoState = {};
-    fieldEditorState = {};
+    ResetToolkit();
     SetBiosCursorShape(6, 7);
     cursors_.clear();
     onKey_ = nullptr;
@@ -240,7 +239,7 @@ TEST_F(FieldEditorTest, KeysItDoesNotHandleEndEditing) {
       {keys::CtrlHome, -119}, {keys::CtrlBreak, 0},
   };
   for (const auto& c : cases) {
-    fieldEditorState = {};
+    ResetToolkit();
     Press({keys::Right, c.key});
     FieldResult result = Edit({.text = "abc"});
     EXPECT_EQ(result.keyCode, c.code) << "scan " << int(c.key.scan);
@@ -313,7 +312,7 @@ TEST_F(FieldEditorTest, NumericOnlyDropsOtherCharacters) {
     const char* expect;
   } const cases[] = {{1, "1.E+-E9 "}, {0, "1.e+-E9 "}};
   for (const auto& c : cases) {
-    fieldEditorState = {};
+    ResetToolkit();
     Type("1a.e+x-E Z9");
     Press(keys::Enter);
     FieldResult result = Edit({.text = "        ", .numericOnly = 1, .upperCase = c.upperCase});
@@ -408,7 +407,7 @@ TEST_F(FieldEditorTest, CallerCursorChoosesTheStartMode) {
       {6, 7, 0}, {3, 7, 1}, {4, 7, 0}, {0, 13, 1}, {0x20, 0, 0} /* hidden */, {13, 12, 0},
   };
   for (const auto& c : cases) {
-    fieldEditorState = {};
+    ResetToolkit();
     cursors_.clear();
     SetBiosCursorShape(c.start, c.end);
     Press({keys::Insert, keys::Enter});

@@ -41,7 +41,7 @@ class FrameTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     StartMachine(host::Adapter::VGAColour);
-    videoState = {};
+    ResetToolkit();
     for (int page = 0; page < 2; ++page)
       FillPattern(page);
   }

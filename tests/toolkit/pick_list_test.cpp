@@ -101,7 +101,7 @@ class PickListTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     StartMachine(host::Adapter::VGAColour);
-    videoState = {};
+    ResetToolkit();
     AtEveryKeyWait([this] { watcher_.AtKeyWait(); });
     FillPattern();
   }

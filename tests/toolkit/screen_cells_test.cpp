@@ -26,7 +26,7 @@ class ScreenCellsTest : public VirtualMachineTest {
 
   void StartOn(Adapter adapter) {
     StartMachine(adapter);
-    videoState = {};
+    ResetToolkit();
     DetectVideo();
     segment_ = videoState.displaySegment;
   }

@@ -18,7 +18,7 @@ class VideoStateTest : public VirtualMachineTest {
  protected:
   void StartOn(Adapter adapter) {
     StartMachine(adapter);
-    videoState = {};
+    ResetToolkit();
   }
 };
 
