@@ -31,21 +31,6 @@ Bytes TextOf(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
-int16_t KeyLength(int16_t keyType) {
-  switch (keyType) {
-    case IntegerKey:
-      return 2;
-    case LongKey:
-    case SingleKey:
-      return 4;
-    case DoubleKey:
-    case LongLongKey:
-      return 8;
-    default:
-      return keyType;
-  }
-}
-
 // An array of records, each the key followed by one tag byte naming it.
 struct TaggedArray {
   int16_t recordSize;
@@ -297,9 +282,10 @@ int CompareByValue(int16_t keyType, const uint8_t* a, const uint8_t* b) {
 
 // Random key bytes, drawn often from a small pool so that equal keys are
 // common; reals never NaN, whose order by bits is no numeric order.
-Bytes RandomKey(int16_t keyType, std::mt19937& random, const std::vector<Bytes>& pool) {
+Bytes RandomKey(int16_t keyType, size_t keyLength, std::mt19937& random,
+                const std::vector<Bytes>& pool) {
   if (!pool.empty() && random() % 3 == 0) return pool[random() % pool.size()];
-  Bytes key(KeyLength(keyType));
+  Bytes key(keyLength);
   for (;;) {
     for (uint8_t& byte : key)
       byte = static_cast<uint8_t>(random());
@@ -325,11 +311,27 @@ std::vector<Bytes> RecordsOf(const Bytes& memory, int recordSize) {
 }
 
 TEST(SortRecords, RandomArraysComeOutAsOrderedPermutations) {
-  const int16_t keyTypes[] = {1, 3, 12, IntegerKey, LongKey, SingleKey, DoubleKey, LongLongKey};
-  for (int16_t keyType : keyTypes) {
+  // Each kind with the size of the value it holds: a text key is as long as
+  // its type says.
+  struct Kind {
+    int16_t keyType;
+    size_t keyLength;
+  };
+  const Kind kinds[] = {
+      {1, 1},
+      {3, 3},
+      {12, 12},
+      {IntegerKey, sizeof(int16_t)},
+      {LongKey, sizeof(int32_t)},
+      {SingleKey, sizeof(float)},
+      {DoubleKey, sizeof(double)},
+      {LongLongKey, sizeof(int64_t)},
+  };
+  for (const Kind& kind : kinds) {
+    const int16_t keyType = kind.keyType;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       std::mt19937 random(seed * 7919 + static_cast<uint32_t>(keyType + 100));
-      int16_t keyLength = KeyLength(keyType);
+      int16_t keyLength = static_cast<int16_t>(kind.keyLength);
       int16_t keyOffset = static_cast<int16_t>(random() % 4);
       int16_t recordSize = static_cast<int16_t>(keyOffset + keyLength + random() % 3);
       int16_t count = static_cast<int16_t>(random() % 300);
@@ -337,13 +339,13 @@ TEST(SortRecords, RandomArraysComeOutAsOrderedPermutations) {
 
       std::vector<Bytes> pool;
       for (int i = 0; i < 4; ++i)
-        pool.push_back(RandomKey(keyType, random, {}));
+        pool.push_back(RandomKey(keyType, kind.keyLength, random, {}));
       Bytes memory;
       for (int i = 0; i < count; ++i) {
         Bytes record(recordSize);
         for (uint8_t& byte : record)
           byte = static_cast<uint8_t>(random());
-        Bytes key = RandomKey(keyType, random, pool);
+        Bytes key = RandomKey(keyType, kind.keyLength, random, pool);
         std::copy(key.begin(), key.end(), record.begin() + keyOffset);
         memory.insert(memory.end(), record.begin(), record.end());
       }
