@@ -3,6 +3,7 @@
 // question, the commands on an empty and on a full table.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,37 +44,47 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
 
 // The duplicate test compares the three bytes as they are: case counts, and
 // the NULs a fresh slot leaves behind differ from blanks.
-TEST_F(EditorScenario, AddBesideAnExtensionThatDiffersOnlyInCaseOrInNuls) {
-  struct Case {
-    const char* fileExt;
-    const char* typed;  // ends the extension field by itself or with Enter
-    std::string savedExt;
-  };
-  for (const Case& c : {Case{"txt", "txt", "TXT"}, Case{"T", "T\r", "T"}}) {
-    SCOPED_TRACE(c.fileExt);
-    TearDown();
-    SetUp();
-    WriteConfig(ConfigLine(c.fileExt, "less ~"));
-    Press(keys::Insert);
-    Type(c.typed);
-    Look("viewer field");
-    Type("view ~");
-    Press(keys::Enter);
-    Press(keys::Escape);
-    Type("y");
-    Press(keys::Enter);
-    RunToQuit();
+struct NearDuplicateCase {
+  const char* fileExt;
+  const char* typed;  // ends the extension field by itself or with Enter
+  std::string savedExt;
+};
 
-    EXPECT_EQ(Seen("viewer field").Trimmed(20).substr(0, 11), "    Viewer:");
-    const std::string saved = ReadConfig();
-    const std::string fromFile = ConfigLine(c.fileExt, "less ~");
-    const std::string added = ConfigLine(c.savedExt, "VIEW ~");
-    // txt and TXT sort as equal, and the sort exchanges two equal records,
-    // so the added entry ends up first; T and two NULs sorts before T and
-    // two blanks.
-    EXPECT_EQ(saved, added + fromFile);
-  }
+void PrintTo(const NearDuplicateCase& c, std::ostream* out) {
+  *out << "file ext [" << c.fileExt << "]";
 }
+
+class AddBesideANearDuplicate : public EditorScenarioCases<NearDuplicateCase> {};
+
+TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded) {
+  const NearDuplicateCase& c = GetParam();
+  WriteConfig(ConfigLine(c.fileExt, "less ~"));
+  Press(keys::Insert);
+  Type(c.typed);
+  Look("viewer field");
+  Type("view ~");
+  Press(keys::Enter);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  EXPECT_EQ(Seen("viewer field").Trimmed(20).substr(0, 11), "    Viewer:");
+  const std::string saved = ReadConfig();
+  const std::string fromFile = ConfigLine(c.fileExt, "less ~");
+  const std::string added = ConfigLine(c.savedExt, "VIEW ~");
+  // txt and TXT sort as equal, and the sort exchanges two equal records,
+  // so the added entry ends up first; T and two NULs sorts before T and
+  // two blanks.
+  EXPECT_EQ(saved, added + fromFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorScenario, AddBesideANearDuplicate,
+                         ::testing::Values(NearDuplicateCase{"txt", "txt", "TXT"},
+                                           NearDuplicateCase{"T", "T\r", "T"}),
+                         [](const auto& info) {
+                           return CaseName(info.index, std::string("file ") + info.param.fileExt);
+                         });
 
 TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTyped) {
   WriteConfig("");
@@ -124,40 +135,48 @@ TEST_F(EditorScenario, AddAfterADeleteStartsFromTheFormerLastEntry) {
   EXPECT_EQ(ReadConfig(), ConfigLine("COM", "run ~") + ConfigLine("TXT", "less ~"));
 }
 
-TEST_F(EditorScenario, DeleteGoesOnlyWhenTheAnswerHoldsAY) {
-  struct Case {
-    std::string answer;
-    bool deleted;
-  };
-  const std::vector<Case> cases = {
-      {"y", true},  {"yes", true}, {"Okay", true}, {"NO WAY", true}, {"\x98", true},
-      {"n", false}, {"", false},   {"no", false},  {"\"\"", false},
-  };
+struct DeleteAnswerCase {
+  std::string answer;
+  bool deleted;
+};
+
+void PrintTo(const DeleteAnswerCase& c, std::ostream* out) {
+  *out << "answer [" << c.answer << "]";
+}
+
+class DeleteAnswered : public EditorScenarioCases<DeleteAnswerCase> {};
+
+TEST_P(DeleteAnswered, GoesOnlyWhenTheAnswerHoldsAY) {
+  const DeleteAnswerCase& c = GetParam();
   const std::string bat = ConfigLine("BAT", "edit ~");
   const std::string txt = ConfigLine("TXT", "less ~");
-  for (const Case& c : cases) {
-    SCOPED_TRACE("answer [" + c.answer + "]");
-    TearDown();
-    SetUp();
-    WriteConfig(bat + txt);
-    Press(keys::Down);  // highlight TXT
-    Press(keys::Delete);
-    Look("question");
-    Type(c.answer);
-    Press(keys::Enter);
-    Press(keys::Escape);
-    Type("y");
-    Press(keys::Enter);
-    RunToQuit();
+  WriteConfig(bat + txt);
+  Press(keys::Down);  // highlight TXT
+  Press(keys::Delete);
+  Look("question");
+  Type(c.answer);
+  Press(keys::Enter);
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
 
-    const Screen& question = Seen("question");
-    EXPECT_EQ(question.Trimmed(17), "    DELETE:");
-    EXPECT_EQ(question.Slice(19, 5, 33), "Delete the highlighted item? ");
-    EXPECT_EQ(question.cursorRow, 19);
-    EXPECT_EQ(question.cursorColumn, 34);
-    EXPECT_EQ(ReadConfig(), c.deleted ? bat : bat + txt);
-  }
+  const Screen& question = Seen("question");
+  EXPECT_EQ(question.Trimmed(17), "    DELETE:");
+  EXPECT_EQ(question.Slice(19, 5, 33), "Delete the highlighted item? ");
+  EXPECT_EQ(question.cursorRow, 19);
+  EXPECT_EQ(question.cursorColumn, 34);
+  EXPECT_EQ(ReadConfig(), c.deleted ? bat : bat + txt);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorScenario, DeleteAnswered,
+    ::testing::Values(DeleteAnswerCase{"y", true}, DeleteAnswerCase{"yes", true},
+                      DeleteAnswerCase{"Okay", true}, DeleteAnswerCase{"NO WAY", true},
+                      DeleteAnswerCase{"\x98", true}, DeleteAnswerCase{"n", false},
+                      DeleteAnswerCase{"", false}, DeleteAnswerCase{"no", false},
+                      DeleteAnswerCase{"\"\"", false}),
+    [](const auto& info) { return CaseName(info.index, info.param.answer); });
 
 TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
   WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));
@@ -217,45 +236,60 @@ TEST_F(EditorScenario, EditOrDeleteOnAnEmptyTableLeaveNothingToSave) {
   EXPECT_EQ(ReadConfig(), "");
 }
 
-TEST_F(EditorScenario, EditRestoresWhatEscapeAbandons) {
-  struct Case {
-    const char* what;
-    std::vector<host::KeyPress> keys;
-    std::string saved;  // the edited entry's line
-  };
-  const host::KeyPress b{'b', host::ScanCodeOf('b')};
-  const host::KeyPress m{'m', host::ScanCodeOf('m')};
-  const std::vector<Case> cases = {
-      {"Escape in the extension", {b, keys::Escape}, ConfigLine("txt", "less ~")},
-      {"Escape in the viewer", {keys::Enter, m, keys::Escape}, ConfigLine("TXT", "less ~")},
-      {"Enter in both", {keys::Enter, keys::Enter}, ConfigLine("TXT", "LESS ~")},
-      {"Ctrl+A, then typing", {keys::CtrlA, m, keys::Enter}, ConfigLine("TXT", "MESS ~")},
-      {"Ctrl+B, then typing", {keys::CtrlB, m, keys::Enter}, ConfigLine("TXT", "MESS ~")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    WriteConfig(ConfigLine("txt", "less ~") + ConfigLine("zip", "unzip ~"));
-    Press(keys::F3);
-    Look("edit");
-    for (host::KeyPress key : c.keys)
-      Press(key);
-    Press(keys::Escape);
-    Look("save question");
-    Type("y");
-    Press(keys::Enter);
-    RunToQuit();
+struct EditEndingCase {
+  const char* what;
+  std::vector<host::KeyPress> keys;
+  std::string saved;  // the edited entry's line
+};
 
-    const Screen& edit = Seen("edit");
-    EXPECT_EQ(edit.Trimmed(17), "    Edit:");
-    EXPECT_EQ(edit.Slice(19, 1, 8), "    Ext:");
-    ExpectField(edit, 19, 15, "TXT", 0x70);
-    // Even an edit that changed nothing leads to the question.
-    EXPECT_EQ(Seen("save question").Slice(18, 5, 19), "Save Changes?  ");
-    EXPECT_EQ(ReadConfig(), c.saved + ConfigLine("zip", "unzip ~"));
-  }
+void PrintTo(const EditEndingCase& c, std::ostream* out) {
+  *out << c.what;
 }
+
+class EditEndedBy : public EditorScenarioCases<EditEndingCase> {};
+
+TEST_P(EditEndedBy, EscapeRestoresWhatItAbandons) {
+  const EditEndingCase& c = GetParam();
+  WriteConfig(ConfigLine("txt", "less ~") + ConfigLine("zip", "unzip ~"));
+  Press(keys::F3);
+  Look("edit");
+  for (host::KeyPress key : c.keys)
+    Press(key);
+  Press(keys::Escape);
+  Look("save question");
+  Type("y");
+  Press(keys::Enter);
+  RunToQuit();
+
+  const Screen& edit = Seen("edit");
+  EXPECT_EQ(edit.Trimmed(17), "    Edit:");
+  EXPECT_EQ(edit.Slice(19, 1, 8), "    Ext:");
+  ExpectField(edit, 19, 15, "TXT", 0x70);
+  // Even an edit that changed nothing leads to the question.
+  EXPECT_EQ(Seen("save question").Slice(18, 5, 19), "Save Changes?  ");
+  EXPECT_EQ(ReadConfig(), c.saved + ConfigLine("zip", "unzip ~"));
+}
+
+const host::KeyPress LetterB{'b', host::ScanCodeOf('b')};
+const host::KeyPress LetterM{'m', host::ScanCodeOf('m')};
+
+INSTANTIATE_TEST_SUITE_P(EditorScenario, EditEndedBy,
+                         ::testing::Values(EditEndingCase{"Escape in the extension",
+                                                          {LetterB, keys::Escape},
+                                                          ConfigLine("txt", "less ~")},
+                                           EditEndingCase{"Escape in the viewer",
+                                                          {keys::Enter, LetterM, keys::Escape},
+                                                          ConfigLine("TXT", "less ~")},
+                                           EditEndingCase{"Enter in both",
+                                                          {keys::Enter, keys::Enter},
+                                                          ConfigLine("TXT", "LESS ~")},
+                                           EditEndingCase{"Ctrl+A, then typing",
+                                                          {keys::CtrlA, LetterM, keys::Enter},
+                                                          ConfigLine("TXT", "MESS ~")},
+                                           EditEndingCase{"Ctrl+B, then typing",
+                                                          {keys::CtrlB, LetterM, keys::Enter},
+                                                          ConfigLine("TXT", "MESS ~")}),
+                         [](const auto& info) { return CaseName(info.index, info.param.what); });
 
 TEST_F(EditorScenario, EditMayGiveAnEntryTheExtensionOfAnother) {
   WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -225,5 +226,26 @@ class EditorScenario : public VirtualMachineTest {
   host::MachineSetup setup_;
   std::map<std::string, Screen> screens_;
 };
+
+// A scenario run once for each case of a table, each on a fresh machine,
+// directory and script.
+template <typename Case>
+class EditorScenarioCases : public EditorScenario, public ::testing::WithParamInterface<Case> {};
+
+// A test name from a case's description: its letters and digits, a capital
+// after each gap; "Case" and the index when none are left.
+inline std::string CaseName(size_t index, const std::string& what) {
+  std::string name;
+  bool gap = true;
+  for (unsigned char c : what) {
+    if (std::isalnum(c) == 0 || c >= 0x80) {
+      gap = true;
+      continue;
+    }
+    name.push_back(static_cast<char>(gap ? std::toupper(c) : c));
+    gap = false;
+  }
+  return name.empty() ? "Case" + std::to_string(index) : name;
+}
 
 }  // namespace editor_run

@@ -3,6 +3,7 @@
 // Quit with and without the save question.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,36 +123,44 @@ TEST_F(EditorScenario, EmptyKdxCfgGoesStraightToTheMainScreenAndQuitAsksNothing)
 }
 
 // Find-first sees only ordinary files: what it does not find is missing.
-TEST_F(EditorScenario, KdxCfgThatIsNoOrdinaryFileCountsAsMissing) {
-  struct Case {
-    const char* what;
-    bool directory;
-  };
-  for (Case c : {Case{"a directory", true}, Case{"a hidden file", false}}) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    if (c.directory) {
-      fs::create_directory(ConfigPath());
-    } else {
-      WriteConfig(ConfigLine("TXT", "less ~"));
-      hiddenPath_ = ConfigPath().string();
-    }
-    Look("start");
-    Press(keys::Escape);
-    Press(keys::Escape);
-    Type("n");
-    Press(keys::Enter);
-    RunToQuit();
+struct NoOrdinaryFileCase {
+  const char* what;
+  bool directory;
+};
 
-    EXPECT_EQ(Seen("start").Trimmed(17), "    Add:");
-    if (c.directory) {
-      EXPECT_TRUE(fs::is_directory(ConfigPath()));
-    } else {
-      EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
-    }
+void PrintTo(const NoOrdinaryFileCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class KdxCfgThatIsNoOrdinaryFile : public EditorScenarioCases<NoOrdinaryFileCase> {};
+
+TEST_P(KdxCfgThatIsNoOrdinaryFile, CountsAsMissing) {
+  const NoOrdinaryFileCase& c = GetParam();
+  if (c.directory) {
+    fs::create_directory(ConfigPath());
+  } else {
+    WriteConfig(ConfigLine("TXT", "less ~"));
+    hiddenPath_ = ConfigPath().string();
+  }
+  Look("start");
+  Press(keys::Escape);
+  Press(keys::Escape);
+  Type("n");
+  Press(keys::Enter);
+  RunToQuit();
+
+  EXPECT_EQ(Seen("start").Trimmed(17), "    Add:");
+  if (c.directory) {
+    EXPECT_TRUE(fs::is_directory(ConfigPath()));
+  } else {
+    EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorScenario, KdxCfgThatIsNoOrdinaryFile,
+                         ::testing::Values(NoOrdinaryFileCase{"a directory", true},
+                                           NoOrdinaryFileCase{"a hidden file", false}),
+                         [](const auto& info) { return CaseName(info.index, info.param.what); });
 
 TEST_F(EditorScenario, KdxCfgIsReadAndWrittenBesideTheProgramNotInTheCurrentDirectory) {
   currentDirectory_ = root_ / "Elsewhere";
@@ -269,34 +278,35 @@ std::string ExtOf(int number) {
                      static_cast<char>('A' + number % 26), static_cast<char>('0' + number % 10)};
 }
 
-TEST_F(EditorScenario, MainScreenWindowAndFrameFollowTheEntryCount) {
-  for (int count : {3, 10, 25}) {
-    SCOPED_TRACE(count);
-    TearDown();
-    SetUp();
-    std::string file;
-    for (int i = count - 1; i >= 0; --i)
-      file += ConfigLine(ExtOf(i), "view " + std::to_string(i));
-    WriteConfig(file);
-    Look("main");
-    Press(keys::End);
-    Look("end");
-    Press(keys::Escape);
-    RunToQuit();
+class MainScreenWithEntries : public EditorScenarioCases<int> {};
 
-    const int visible = count < 10 ? count : 10;
-    std::vector<std::string> top;
-    for (int i = 0; i < visible; ++i)
-      top.push_back(ListLine(ExtOf(i), "view " + std::to_string(i)));
-    ExpectMainScreen(Seen("main"), top);
+TEST_P(MainScreenWithEntries, WindowAndFrameFollowTheEntryCount) {
+  const int count = GetParam();
+  std::string file;
+  for (int i = count - 1; i >= 0; --i)
+    file += ConfigLine(ExtOf(i), "view " + std::to_string(i));
+  WriteConfig(file);
+  Look("main");
+  Press(keys::End);
+  Look("end");
+  Press(keys::Escape);
+  RunToQuit();
 
-    // End shows the last entry highlighted on the window's last row.
-    std::vector<std::string> bottom;
-    for (int i = count - visible; i < count; ++i)
-      bottom.push_back(ListLine(ExtOf(i), "view " + std::to_string(i)));
-    ExpectMainScreen(Seen("end"), bottom, static_cast<size_t>(visible - 1));
-  }
+  const int visible = count < 10 ? count : 10;
+  std::vector<std::string> top;
+  for (int i = 0; i < visible; ++i)
+    top.push_back(ListLine(ExtOf(i), "view " + std::to_string(i)));
+  ExpectMainScreen(Seen("main"), top);
+
+  // End shows the last entry highlighted on the window's last row.
+  std::vector<std::string> bottom;
+  for (int i = count - visible; i < count; ++i)
+    bottom.push_back(ListLine(ExtOf(i), "view " + std::to_string(i)));
+  ExpectMainScreen(Seen("end"), bottom, static_cast<size_t>(visible - 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorScenario, MainScreenWithEntries, ::testing::Values(3, 10, 25),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(EditorScenario, ListIsSortedWithoutRegardToCaseAndKeepsTheCase) {
   WriteConfig(ConfigLine("TXT", "less ~") + ConfigLine("com", "run ~") + ConfigLine("BAT", "ed ~"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -204,22 +205,27 @@ const std::vector<Walk>& Walks() {
   return walks;
 }
 
-TEST_F(PickListTest, MovementKeysMoveTheWindowAndTheSelection) {
-  for (const Walk& walk : Walks()) {
-    SCOPED_TRACE(walk.name);
-    SetUp();
-    watcher_.windows.clear();
-    watcher_.writesPerKey.clear();
-    MakeItems(walk.count);
-    for (KeyPress key : walk.keys)
-      Press(key);
-    Press(keys::Escape);
-    ListResult result = Run(walk.count, walk.rows, walk.choice);
-    EXPECT_EQ(result.key, 27);
-    EXPECT_EQ(result.choice, walk.windows.back().current);
-    EXPECT_EQ(watcher_.windows, walk.windows);
-  }
+// Names the walk in test listings, instead of its bytes.
+void PrintTo(const Walk& walk, std::ostream* out) {
+  *out << walk.name;
 }
+
+class PickListWalk : public PickListTest, public ::testing::WithParamInterface<Walk> {};
+
+TEST_P(PickListWalk, MovementKeysMoveTheWindowAndTheSelection) {
+  const Walk& walk = GetParam();
+  MakeItems(walk.count);
+  for (KeyPress key : walk.keys)
+    Press(key);
+  Press(keys::Escape);
+  ListResult result = Run(walk.count, walk.rows, walk.choice);
+  EXPECT_EQ(result.key, 27);
+  EXPECT_EQ(result.choice, walk.windows.back().current);
+  EXPECT_EQ(watcher_.windows, walk.windows);
+}
+
+INSTANTIATE_TEST_SUITE_P(PickListTest, PickListWalk, ::testing::ValuesIn(Walks()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The window rows below a short list, and the rest of each row, keep what
 // they had; Up on the first item and Down on the last draw nothing, every
