@@ -87,10 +87,10 @@ uint8_t ScanCodeOf(uint8_t character) {
   };
   static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2B};
   if (character == ' ') return 0x39;
-  if (character == 13) return 0x1C;
-  if (character == 27) return 0x01;
-  if (character == 8) return 0x0E;
-  if (character == 9) return 0x0F;
+  if (character == CharEnter) return ScanEnter;
+  if (character == CharEscape) return ScanEscape;
+  if (character == CharBackspace) return ScanBackspace;
+  if (character == CharTab) return ScanTab;
   for (int row = 0; row < 4; ++row) {
     for (int i = 0; rows[row][i] != '\0'; ++i) {
       if (static_cast<uint8_t>(rows[row][i]) == character) {

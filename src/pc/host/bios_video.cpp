@@ -75,7 +75,7 @@ void DisplayCombination(Registers& registers) {
     Unsupported(VideoInterrupt, registers, "only AX=1A00h is offered");
   // A BIOS without the function returns with every register as passed.
   if (!currentProfile->displayCombination) return;
-  SetLowByte(registers.ax, 0x1A);
+  SetLowByte(registers.ax, VideoDisplayCombination);  // the function is known
   registers.bx = MakeWord(currentProfile->alternateDisplay, currentProfile->activeDisplay);
 }
 
@@ -132,13 +132,13 @@ void ResetVideo(const AdapterProfile& profile) {
 
 void VideoService(Registers& registers) {
   switch (HighByte(registers.ax)) {
-    case 0x01:
+    case VideoSetCursorShape:
       SetCursorShape(registers);
       return;
-    case 0x02:
+    case VideoSetCursorPosition:
       SetCursorPosition(registers);
       return;
-    case 0x03:
+    case VideoReadCursor:
       GetCursorPosition(registers);
       return;
     case VideoGetMode:

@@ -195,7 +195,7 @@ void SetCursorShape(int shape) {
 // Shows the active page of display memory and places the cursor as the
 // BIOS data area has it; curses sends only what changed.
 void DrawScreen() {
-  int pageColumns = ReadFarWord(0x0040, 0x004A);
+  int pageColumns = ReadFarWord(BiosDataSegment, BdaColumns);
   if (pageColumns < 1) pageColumns = 1;
   if (pageColumns > MaxPageColumns) pageColumns = MaxPageColumns;
   bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
