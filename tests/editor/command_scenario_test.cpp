@@ -136,12 +136,13 @@ TEST_F(EditorScenario, AddAfterADeleteStartsFromTheFormerLastEntry) {
 }
 
 struct DeleteAnswerCase {
+  const char* name;
   std::string answer;
   bool deleted;
 };
 
 void PrintTo(const DeleteAnswerCase& c, std::ostream* out) {
-  *out << "answer [" << c.answer << "]";
+  *out << c.name;
 }
 
 class DeleteAnswered : public EditorScenarioCases<DeleteAnswerCase> {};
@@ -169,14 +170,17 @@ TEST_P(DeleteAnswered, GoesOnlyWhenTheAnswerHoldsAY) {
   EXPECT_EQ(ReadConfig(), c.deleted ? bat : bat + txt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EditorScenario, DeleteAnswered,
-    ::testing::Values(DeleteAnswerCase{"y", true}, DeleteAnswerCase{"yes", true},
-                      DeleteAnswerCase{"Okay", true}, DeleteAnswerCase{"NO WAY", true},
-                      DeleteAnswerCase{"\x98", true}, DeleteAnswerCase{"n", false},
-                      DeleteAnswerCase{"", false}, DeleteAnswerCase{"no", false},
-                      DeleteAnswerCase{"\"\"", false}),
-    [](const auto& info) { return CaseName(info.index, info.param.answer); });
+INSTANTIATE_TEST_SUITE_P(EditorScenario, DeleteAnswered,
+                         ::testing::Values(DeleteAnswerCase{"y", "y", true},
+                                           DeleteAnswerCase{"yes", "yes", true},
+                                           DeleteAnswerCase{"Okay", "Okay", true},
+                                           DeleteAnswerCase{"NO WAY", "NO WAY", true},
+                                           DeleteAnswerCase{"y with diaeresis", "\x98", true},
+                                           DeleteAnswerCase{"n", "n", false},
+                                           DeleteAnswerCase{"nothing", "", false},
+                                           DeleteAnswerCase{"no", "no", false},
+                                           DeleteAnswerCase{"empty quotes", "\"\"", false}),
+                         [](const auto& info) { return CaseName(info.index, info.param.name); });
 
 TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
   WriteConfig(ConfigLine("BAT", "edit ~") + ConfigLine("TXT", "less ~"));
