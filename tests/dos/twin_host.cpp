@@ -1,0 +1,108 @@
+// The host half of the comparison of the two machines: the configuration
+// editor on the virtual PC, its keys from a script and its text page dumped
+// at every key wait, in the same formats as the DOS test build KDXTEST.COM:
+// KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets,
+// at each wait, the cursor's row and column, the cursor shape's end and
+// start lines, and 25 rows of 80 cells of the active page. The program ends
+// with exit code 254 when the script has no key left.
+//
+//   twin_host DIRECTORY   (holds KEYS.SCR and, if the run starts with one,
+//                          KDX.CFG; the program file is taken to lie there)
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "pc/host/virtual_pc.h"
+#include "pc/ibm_pc.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr uint16_t Rows = 25;
+constexpr uint16_t RowBytes = 160;
+constexpr int ScriptEndedCode = 254;
+
+class ScriptWithDump : public host::KeySource {
+ public:
+  ScriptWithDump(std::vector<uint8_t> script, std::FILE* dump)
+      : script_(std::move(script)), dump_(dump) {}
+
+  host::KeyPress WaitForKey() override {
+    DumpPage();
+    if (next_ + 2 > script_.size()) EndProcess(ScriptEndedCode, nullptr);
+    host::KeyPress key{script_[next_], script_[next_ + 1]};
+    next_ += 2;
+    return key;
+  }
+
+ private:
+  // The page as the BIOS data area places it, read through the same
+  // far-memory calls the program uses.
+  void DumpPage() {
+    uint8_t page = ReadFarByte(BiosDataSegment, BdaActivePage);
+    uint16_t position =
+        ReadFarWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * page));
+    uint16_t shape = ReadFarWord(BiosDataSegment, BdaCursorShape);
+    uint8_t header[4] = {HighByte(position), LowByte(position), LowByte(shape), HighByte(shape)};
+    std::fwrite(header, 1, sizeof header, dump_);
+
+    uint16_t segment = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort)) == LowByte(MonoCrtPort)
+                           ? MonoDisplaySegment
+                           : ColourDisplaySegment;
+    uint16_t offset = static_cast<uint16_t>(page * ReadFarWord(BiosDataSegment, BdaPageSize));
+    uint8_t row[RowBytes];
+    for (uint16_t r = 0; r < Rows; ++r) {
+      for (uint16_t i = 0; i < RowBytes; ++i)
+        row[i] = ReadFarByte(segment, static_cast<uint16_t>(offset + r * RowBytes + i));
+      std::fwrite(row, 1, RowBytes, dump_);
+    }
+    std::fflush(dump_);
+  }
+
+  std::vector<uint8_t> script_;
+  size_t next_ = 0;
+  std::FILE* dump_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: twin_host DIRECTORY\n");
+    return 2;
+  }
+  std::string directory = argv[1];
+  if (::chdir(directory.c_str()) != 0) {
+    std::perror(directory.c_str());
+    return 2;
+  }
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return 2;
+
+  std::ifstream scriptFile("KEYS.SCR", std::ios::binary);
+  std::vector<uint8_t> script((std::istreambuf_iterator<char>(scriptFile)),
+                              std::istreambuf_iterator<char>());
+  std::FILE* dump = std::fopen("PAGES.DMP", "wb");
+  if (!scriptFile || dump == nullptr) {
+    std::fprintf(stderr, "twin_host: cannot open KEYS.SCR or PAGES.DMP in %s\n", cwd);
+    return 2;
+  }
+
+  host::MachineSetup setup;
+  setup.adapter = host::Adapter::VGAColour;
+  setup.programPath = std::string(cwd) + "/KDXTEST.COM";
+  host::ResetMachine(setup);
+  ScriptWithDump keys(std::move(script), dump);
+  host::SetKeySource(&keys);
+  host::SetProcessEndHandler([dump](int exitCode, const std::string& message) {
+    std::fclose(dump);
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    std::_Exit(exitCode);
+  });
+  StartEditor();
+}

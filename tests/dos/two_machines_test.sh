@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The same program on two machines: KDXTEST.COM in DOSBox (machine vgaonly),
+# everything real but the keyboard, beside the editor on the virtual PC
+# (twin_host), both given the same key script. Every page dumped at a key
+# wait, the cursor with it, the exit code and the resulting KDX.CFG must be
+# the same byte for byte; a difference is a fault in one of the two platform
+# layers.
+#
+#   two_machines_test.sh KDXTEST.COM twin_host
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/dosbox_lib.sh"
+dos_program="$1"
+twin_host="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A KDX.CFG of DOS viewers, in the file's own order (not sorted).
+fixture() {
+  local line
+  for line in "TXT  C:\\UTILS\\LIST.COM ~" "BMP  C:\\PICTURE\\PV.EXE ~ /S" "#    LIST.COM ~" \
+    "DOC  C:\\WP\\WP.EXE ~"; do
+    printf '%-65s\r\n' "$line"
+  done
+}
+
+# Shows dump N of two dump files side by side when they differ.
+show_difference() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+a = open(sys.argv[1], "rb").read()
+b = open(sys.argv[2], "rb").read()
+size = 4004
+for n in range(max(len(a), len(b)) // size + 1):
+    x, y = a[n * size:(n + 1) * size], b[n * size:(n + 1) * size]
+    if x == y:
+        continue
+    print("first difference in the page of key wait %d (DOS %d bytes, host %d bytes)" % (n, len(a), len(b)))
+    for name, d in (("DOS", x), ("host", y)):
+        if len(d) < 4:
+            print(name, ": no page"); continue
+        print("%s: cursor row %d column %d, shape %02X%02X" % (name, d[0], d[1], d[3], d[2]))
+        for row in range(25):
+            cells = d[4 + row * 160:4 + row * 160 + 160]
+            print("  |" + "".join(chr(c) if 32 <= c < 127 else "." for c in cells[0::2]) + "|")
+    for i in range(min(len(x), len(y))):
+        if x[i] != y[i]:
+            cell = (i - 4) // 2
+            print("first byte that differs: %d (row %d, column %d, %s): DOS %02X, host %02X"
+                  % (i, cell // 80 + 1, cell % 80 + 1, "attribute" if (i - 4) % 2 else "character", x[i], y[i]))
+            break
+    break
+PY
+}
+
+# run_case NAME WITH_FIXTURE KEY_TOKENS...
+run_case() {
+  local name="$1" with_fixture="$2"
+  shift 2
+  local dos="$work/$name/dos" host="$work/$name/host"
+  mkdir -p "$dos/KDX" "$host"
+  cp "$dos_program" "$dos/KDX/KDXTEST.COM"
+  python3 "$here/key_script.py" "$dos/KDX/KEYS.SCR" "$@"
+  cp "$dos/KDX/KEYS.SCR" "$host/KEYS.SCR"
+  if [ "$with_fixture" = yes ]; then
+    fixture >"$dos/KDX/KDX.CFG"
+    cp "$dos/KDX/KDX.CFG" "$host/KDX.CFG"
+  fi
+
+  local commands=(cls 'cd \KDX' KDXTEST)
+  mapfile -t -O 3 commands < <(dosbox_errorlevel_commands 'C:\KDX\EXIT.TXT')
+  commands=(cls 'cd \KDX' KDXTEST "${commands[@]:3}")
+  dosbox_run vgaonly "$dos" "$work/$name/dosbox.log" "${commands[@]}" || true
+  local dos_exit host_exit=0
+  dos_exit=$(tr -d '\r\n ' <"$dos/KDX/EXIT.TXT" 2>/dev/null || echo missing)
+  "$twin_host" "$host" >"$work/$name/host.log" 2>&1 || host_exit=$?
+
+  # The DOS dump ends with "STACK" and the deepest stack use, a word.
+  local dump="$dos/KDX/PAGES.DMP" pages stack
+  [ -f "$dump" ] || { fail "$name: KDXTEST.COM wrote no PAGES.DMP"; return; }
+  pages=$(($(stat -c %s "$dump") - 7))
+  head -c "$pages" "$dump" >"$work/$name/dos.dmp"
+  stack=$(tail -c 2 "$dump" | od -An -tu2 | tr -d ' ')
+  [ "$(tail -c 7 "$dump" | head -c 5)" = STACK ] || fail "$name: the DOS dump does not end with its STACK record"
+
+  local ok=1
+  [ "$dos_exit" = 254 ] || { fail "$name: KDXTEST.COM ended with '$dos_exit', not 254 (script used up)"; ok=0; }
+  [ "$host_exit" = 254 ] || { fail "$name: twin_host ended with $host_exit, not 254: $(cat "$work/$name/host.log")"; ok=0; }
+  if ! cmp -s "$work/$name/dos.dmp" "$host/PAGES.DMP"; then
+    fail "$name: the pages differ"
+    show_difference "$work/$name/dos.dmp" "$host/PAGES.DMP"
+    ok=0
+  fi
+  if [ -f "$dos/KDX/KDX.CFG" ] || [ -f "$host/KDX.CFG" ]; then
+    cmp "$dos/KDX/KDX.CFG" "$host/KDX.CFG" || { fail "$name: KDX.CFG differs"; ok=0; }
+  fi
+  for leftover in KDXCFG.\$\$\$ KDXCFG.OLD; do
+    [ ! -e "$dos/KDX/$leftover" ] || { fail "$name: the save left $leftover behind"; ok=0; }
+  done
+  [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike; DOS stack use $stack bytes"
+  if [ -n "${TWIN_KEEP:-}" ]; then cp "$work/$name/dos.dmp" "$TWIN_KEEP/$name.dmp"; fi
+}
+
+# Insert, txt is taken (the duplicate message), then htm with a viewer; save.
+run_case typical_edit yes INS =txt ENTER =htm "=C:\\NET\\LYNX.EXE ~" ENTER ESC =y ENTER
+# No KDX.CFG: the Add dialog first; then a save.
+run_case first_add no "=doc" "=EDIT.COM ~" ENTER ESC =y ENTER
+# Delete answered with more than one answer, then yes; not saved.
+run_case delete_redo yes DOWN DOWN DEL "=y,n" ENTER =y ENTER ESC =n ENTER
+# The help page, an Edit with Alt+C and Alt+R, the list keys, and a save.
+run_case help_and_edit yes F1 SPACE END F3 ENTER ALTC "=VIEW.EXE ~" ENTER HOME PGDN UP F3 RIGHT \
+  ALTC ALTR ENTER ESC =y ENTER
+
+[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "two machines: every page, cursor, exit code and KDX.CFG alike"
