@@ -77,7 +77,7 @@ endfunction()
 
 set(kdx_dos_program_sources
     src/pc/dos/start.S src/pc/dos/keyboard_bios.cpp src/pc/dos/keyboard_script.cpp
-    src/pc/dos/program.cpp)
+    src/pc/dos/program.cpp tests/dos/detect_video.cpp)
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
@@ -87,4 +87,8 @@ kdx_dos_program(kdxcfg_dos KDXCFG.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboar
 # every key wait, for the comparison of the two machines.
 kdx_dos_program(kdxtest_dos KDXTEST.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
                 src/pc/dos/program.cpp)
+# The adapter detection alone, for the test on DOSBox's machine types.
+kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/machine.cpp
+                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
+                tests/dos/detect_video.cpp)
 set(KDX_DOS_BUILT TRUE)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit, scenario and end-to-end
-# tests with the compile of the core for the 16-bit target, then the same
-# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests with the compile of the core for the 16-bit target and the DOS
+# programs under DOSBox, then the host tests once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer (the DOS programs are not host code).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -13,4 +14,4 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DKDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^freestanding_core$'
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^freestanding_core$' -LE '^dos$'

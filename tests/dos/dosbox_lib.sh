@@ -45,24 +45,41 @@ dosbox_run() {
   shift 3
   local conf="${log%.log}.conf"
   dosbox_write_conf "$machine" "$conf"
-  local args=(-conf "$conf" -c "mount c \"$drive\"" -c "c:")
-  local cmd
-  for cmd in "$@"; do args+=(-c "$cmd"); done
-  args+=(-c "exit")
+  # The commands go into [autoexec]: DOSBox 0.74 runs at most 11 -c
+  # commands and silently drops the rest, the final exit with them.
+  {
+    printf 'mount c "%s"\nc:\n' "$drive"
+    local cmd
+    for cmd in "$@"; do printf '%s\n' "$cmd"; done
+    printf 'exit\n'
+  } >>"$conf"
   if [ -n "${DOSBOX_DISPLAY:-}" ]; then
-    DISPLAY="$DOSBOX_DISPLAY" SDL_AUDIODRIVER=dummy timeout 120 dosbox "${args[@]}" >"$log" 2>&1
+    DISPLAY="$DOSBOX_DISPLAY" SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$log" 2>&1
   else
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox "${args[@]}" >"$log" 2>&1
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$log" 2>&1
   fi
 }
 
-# Writes the exit code of the last program as a decimal number to FILE (a
-# DOS path): DOSBox's shell has no %ERRORLEVEL%, so it is read with IF.
+# Writes the exit code of the last program to FILE (a DOS path): DOSBox's
+# shell has no %ERRORLEVEL%, so it is found with IF ERRORLEVEL, which holds
+# for every level up to the code. The shell opens an IF line's redirection
+# even when the condition is false, so each line appends (a false one adds
+# nothing) and the last line of the file is the exit code, or "none".
 #   dosbox_errorlevel_commands FILE  -> prints the DOS commands, one a line
+#   dosbox_exit_code HOST_FILE       -> prints that exit code, or "missing"
 dosbox_errorlevel_commands() {
   local file="$1" code
   echo "echo none> $file"
   for code in 0 1 2 3 253 254 255; do
-    echo "if errorlevel $code echo $code> $file"
+    echo "if errorlevel $code echo $code>> $file"
   done
+}
+
+dosbox_exit_code() {
+  local file="$1"
+  if [ -f "$file" ]; then
+    tail -n 1 "$file" | tr -d '\r\n '
+  else
+    echo missing
+  fi
 }
