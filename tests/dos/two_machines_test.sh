@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The same program on two machines: KDXTEST.COM in DOSBox (machine vgaonly),
+# TWIN_KEEP=DIR keeps each case's DOS pages and KDX.CFG there.
 # everything real but the keyboard, beside the editor on the virtual PC
 # (twin_host), both given the same key script. Every page dumped at a key
 # wait, the cursor with it, the exit code and the resulting KDX.CFG must be
@@ -59,10 +60,11 @@ for n in range(max(len(a), len(b)) // size + 1):
 PY
 }
 
-# run_case NAME WITH_FIXTURE KEY_TOKENS...
+# run_case NAME WITH_FIXTURE EXIT_CODE KEY_TOKENS...: EXIT_CODE 0 for a run
+# that ends by Quit, 254 for one whose script runs out.
 run_case() {
-  local name="$1" with_fixture="$2"
-  shift 2
+  local name="$1" with_fixture="$2" expected_exit="$3"
+  shift 3
   local dos="$work/$name/dos" host="$work/$name/host"
   mkdir -p "$dos/KDX" "$host"
   cp "$dos_program" "$dos/KDX/KDXTEST.COM"
@@ -75,23 +77,28 @@ run_case() {
 
   local commands=(cls 'cd \KDX' KDXTEST)
   mapfile -t -O 3 commands < <(dosbox_errorlevel_commands 'C:\KDX\EXIT.TXT')
-  commands=(cls 'cd \KDX' KDXTEST "${commands[@]:3}")
   dosbox_run vgaonly "$dos" "$work/$name/dosbox.log" "${commands[@]}" || true
   local dos_exit host_exit=0
-  dos_exit=$(tr -d '\r\n ' <"$dos/KDX/EXIT.TXT" 2>/dev/null || echo missing)
+  dos_exit=$(dosbox_exit_code "$dos/KDX/EXIT.TXT")
   "$twin_host" "$host" >"$work/$name/host.log" 2>&1 || host_exit=$?
 
-  # The DOS dump ends with "STACK" and the deepest stack use, a word.
-  local dump="$dos/KDX/PAGES.DMP" pages stack
+  # A DOS run that used up its script ends its dump with "STACK" and the
+  # deepest stack use, a word; one that ended by Quit has no such record.
+  local dump="$dos/KDX/PAGES.DMP" pages stack=""
   [ -f "$dump" ] || { fail "$name: KDXTEST.COM wrote no PAGES.DMP"; return; }
-  pages=$(($(stat -c %s "$dump") - 7))
+  pages=$(stat -c %s "$dump")
+  if [ $((pages % 4004)) -eq 7 ] && [ "$(tail -c 7 "$dump" | head -c 5)" = STACK ]; then
+    pages=$((pages - 7))
+    stack=$(tail -c 2 "$dump" | od -An -tu2 | tr -d ' ')
+  fi
   head -c "$pages" "$dump" >"$work/$name/dos.dmp"
-  stack=$(tail -c 2 "$dump" | od -An -tu2 | tr -d ' ')
-  [ "$(tail -c 7 "$dump" | head -c 5)" = STACK ] || fail "$name: the DOS dump does not end with its STACK record"
 
   local ok=1
-  [ "$dos_exit" = 254 ] || { fail "$name: KDXTEST.COM ended with '$dos_exit', not 254 (script used up)"; ok=0; }
-  [ "$host_exit" = 254 ] || { fail "$name: twin_host ended with $host_exit, not 254: $(cat "$work/$name/host.log")"; ok=0; }
+  [ "$dos_exit" = "$expected_exit" ] || { fail "$name: KDXTEST.COM ended with $dos_exit, not $expected_exit"; ok=0; }
+  [ "$host_exit" = "$expected_exit" ] || {
+    fail "$name: twin_host ended with $host_exit, not $expected_exit: $(cat "$work/$name/host.log")"
+    ok=0
+  }
   if ! cmp -s "$work/$name/dos.dmp" "$host/PAGES.DMP"; then
     fail "$name: the pages differ"
     show_difference "$work/$name/dos.dmp" "$host/PAGES.DMP"
@@ -103,19 +110,26 @@ run_case() {
   for leftover in KDXCFG.\$\$\$ KDXCFG.OLD; do
     [ ! -e "$dos/KDX/$leftover" ] || { fail "$name: the save left $leftover behind"; ok=0; }
   done
-  [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike; DOS stack use $stack bytes"
-  if [ -n "${TWIN_KEEP:-}" ]; then cp "$work/$name/dos.dmp" "$TWIN_KEEP/$name.dmp"; fi
+  [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike, exit code $dos_exit${stack:+; DOS stack use $stack bytes}"
+  if [ -n "${TWIN_KEEP:-}" ]; then
+    cp "$work/$name/dos.dmp" "$TWIN_KEEP/$name.dmp"
+    [ ! -f "$dos/KDX/KDX.CFG" ] || cp "$dos/KDX/KDX.CFG" "$TWIN_KEEP/$name.CFG"
+  fi
 }
 
 # Insert, txt is taken (the duplicate message), then htm with a viewer; save.
-run_case typical_edit yes INS =txt ENTER =htm "=C:\\NET\\LYNX.EXE ~" ENTER ESC =y ENTER
+run_case typical_edit yes 0 INS =txt ENTER INS =htm "=C:\\NET\\LYNX.EXE ~" ENTER ESC =y ENTER
 # No KDX.CFG: the Add dialog first; then a save.
-run_case first_add no "=doc" "=EDIT.COM ~" ENTER ESC =y ENTER
+run_case first_add no 0 "=doc" "=EDIT.COM ~" ENTER ESC =y ENTER
 # Delete answered with more than one answer, then yes; not saved.
-run_case delete_redo yes DOWN DOWN DEL "=y,n" ENTER =y ENTER ESC =n ENTER
+run_case delete_redo yes 0 DOWN DOWN DEL "=y,n" ENTER =y ENTER ESC =n ENTER
 # The help page, an Edit with Alt+C and Alt+R, the list keys, and a save.
-run_case help_and_edit yes F1 SPACE END F3 ENTER ALTC "=VIEW.EXE ~" ENTER HOME PGDN UP F3 RIGHT \
-  ALTC ALTR ENTER ESC =y ENTER
+run_case help_and_edit yes 0 F1 SPACE END F3 ENTER ALTC "=VIEW.EXE ~" ENTER HOME PGDN UP F3 RIGHT \
+  ALTC ALTR ENTER ENTER ESC =y ENTER
+
+# A script that runs out inside a field: the DOS run reports its stack use.
+run_case script_runs_out yes 254 INS =htm "=C:\\NET\\LY"
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "two machines: every page, cursor, exit code and KDX.CFG alike"
+
