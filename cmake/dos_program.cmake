@@ -77,7 +77,7 @@ endfunction()
 
 set(kdx_dos_program_sources
     src/pc/dos/start.S src/pc/dos/keyboard_bios.cpp src/pc/dos/keyboard_script.cpp
-    src/pc/dos/program.cpp tests/dos/detect_video.cpp)
+    src/pc/dos/program.cpp tests/dos/detect_video.cpp tests/dos/critical_entry.cpp)
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
@@ -91,4 +91,8 @@ kdx_dos_program(kdxtest_dos KDXTEST.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keybo
 kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/detect_video.cpp)
+# The critical-error guard's INT 24h entry, entered as DOS enters it.
+kdx_dos_program(kdx_criterr_dos CRITERR.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
+                tests/dos/critical_entry.cpp)
 set(KDX_DOS_BUILT TRUE)

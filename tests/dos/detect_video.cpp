@@ -9,6 +9,7 @@
 // code 0 when the file was written, 1 when it was not.
 #include <stdint.h>
 
+#include "dos_report.h"
 #include "pc/dos/dos_machine.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
@@ -21,48 +22,7 @@ constexpr uint16_t CommandTail = 0x80;  // PSP: length byte, then the text
 constexpr uint8_t VideoSelectPage = 0x05;
 const char OutputName[] = "DETECT.TXT";
 
-struct Output {
-  char text[256];
-  uint16_t length;
-};
-
 Output output;
-
-void Append(Output& output, const char* text) {
-  while (*text != 0 && output.length < sizeof output.text)
-    output.text[output.length++] = *text++;
-}
-
-void AppendHex(Output& output, uint16_t value) {
-  const char digits[] = "0123456789ABCDEF";
-  char text[5] = {};
-  for (int i = 3; i >= 0; --i) {
-    text[i] = digits[value & 0xF];
-    value = static_cast<uint16_t>(value >> 4);
-  }
-  Append(output, text);
-}
-
-void AppendDecimal(Output& output, uint16_t value) {
-  char text[6] = {};
-  int start = 5;
-  do {
-    text[--start] = static_cast<char>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  } while (value != 0);
-  Append(output, text + start);
-}
-
-void Line(Output& output, const char* name, uint16_t value, bool hex) {
-  Append(output, name);
-  Append(output, "=");
-  if (hex) {
-    AppendHex(output, value);
-  } else {
-    AppendDecimal(output, value);
-  }
-  Append(output, "\r\n");
-}
 
 int HexDigit(uint8_t character) {
   if (character >= '0' && character <= '9') return character - '0';
@@ -99,16 +59,6 @@ void VideoCall(uint8_t function, uint8_t value) {
   Interrupt(VideoInterrupt, registers);
 }
 
-bool WriteOutput(const Output& output) {
-  FileHandle handle;
-  if (CreateReplacement(OutputName, handle) != DosOk) return false;
-  if (WriteFile(handle, reinterpret_cast<const uint8_t*>(output.text), output.length) != DosOk) {
-    AbandonReplacement(handle);
-    return false;
-  }
-  return CommitReplacement(handle) == DosOk;
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
@@ -129,5 +79,5 @@ extern "C" [[noreturn]] void DosMain() {
   Line(output, "pageSegment", screen.pageSegment, true);
   Line(output, "rowBytes", screen.rowBytes, false);
   Line(output, "detectAgain", static_cast<uint16_t>(again), false);
-  EndProcess(WriteOutput(output) ? 0 : 1, nullptr);
+  EndProcess(WriteReport(output, OutputName) ? 0 : 1, nullptr);
 }
