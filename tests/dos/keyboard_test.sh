@@ -29,6 +29,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 passed=0
 failed=0
@@ -50,7 +51,8 @@ check() {  # check DESCRIPTION COMMAND...
 
 # ------------------------------------------------------------ the X server
 # -displayfd picks a free display and writes its number to the descriptor:
-# other tests may run X servers at the same time.
+# other tests may run X servers at the same time. The server, like DOSBox,
+# is bounded by a timeout in case this script is killed before its cleanup.
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIP: Xvfb is not installed (bash tools/deps.sh test installs it)"
   exit 77
@@ -61,7 +63,7 @@ for tool in xdotool dosbox; do
     exit 1
   fi
 done
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
+timeout 400 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
   3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for ((i = 0; i < 100; i++)); do
