@@ -13,7 +13,7 @@
 # KDX.CFG is compared byte for byte with the file built here, and the exit
 # code of KDXCFG is read back through ERRORLEVEL.
 # Usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]
-# Exits 77 (skipped) when no X server can be started.
+# Exits 77 (skipped) when Xvfb is installed but cannot start a server.
 set -uo pipefail
 program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]}
 shots=${2:-}
@@ -53,11 +53,7 @@ check() {  # check DESCRIPTION COMMAND...
 # -displayfd picks a free display and writes its number to the descriptor:
 # other tests may run X servers at the same time. The server, like DOSBox,
 # is bounded by a timeout in case this script is killed before its cleanup.
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed (bash tools/deps.sh test installs it)"
-  exit 77
-fi
-for tool in xdotool dosbox; do
+for tool in Xvfb xdotool dosbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
     exit 1
