@@ -2,11 +2,11 @@
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
 # test: also tmux for the end-to-end tests, clang for the DOS program, and
-# DOSBox with Xvfb and xdotool for its tests).
+# DOSBox with Xvfb, xdotool and xwd for its tests).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
-  need+=(tmux clang dosbox xvfb xdotool)
+  need+=(tmux clang dosbox xvfb xdotool x11-apps)
 fi
 missing=()
 for package in "${need[@]}"; do

@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# KDXCFG.COM in DOSBox, typed at with a real keyboard: DOSBox runs in an X
+# server of its own (Xvfb), its window gets the input focus, and xdotool
+# presses the keys through XTEST, so that SDL hands DOSBox real key events
+# and the program reads them from the BIOS (INT 16h) as a user's keys. Two
+# runs, each on a fresh C: drive, each ending with Escape and a save:
+#   1. No KDX.CFG, started in C:\KDX: the first Add, Insert of two more
+#      entries, F3 with Alt+C in the viewer field, Delete answered y, F1 and
+#      a key, Escape and y.
+#   2. KDX.CFG in C:\KDX, started from C:\OTHER as C:\KDX\KDXCFG: an Insert,
+#      Escape and y; the file beside the program is read and written, and
+#      nothing is left in the current directory.
+# KDX.CFG is compared byte for byte with the file built here, and the exit
+# code of KDXCFG is read back through ERRORLEVEL.
+# Usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]
+# Exits 77 (skipped) when Xvfb is installed but cannot start a server.
+set -uo pipefail
+program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]}
+shots=${2:-}
+source "$(dirname "$0")/dosbox_lib.sh"
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+dosbox_pid=""
+cleanup() {
+  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+passed=0
+failed=0
+run=""  # the run the checks are about
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+}
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    return 0
+  fi
+  fail "$what"
+  return 1
+}
+
+# ------------------------------------------------------------ the X server
+# -displayfd picks a free display and writes its number to the descriptor:
+# other tests may run X servers at the same time. The server, like DOSBox,
+# is bounded by a timeout in case this script is killed before its cleanup.
+for tool in Xvfb xdotool dosbox; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
+    exit 1
+  fi
+done
+timeout 400 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
+  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "SKIP: Xvfb did not start:"
+  sed 's/^/  /' "$scratch/xvfb.log"
+  exit 77
+fi
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+
+# Pictures of the X screen for a failed run: snap takes one (with xwd, when
+# installed), keep_screens keeps the run's pictures in the directory given
+# as the second argument, as PNG when convert is there.
+snap() {  # snap NAME
+  command -v xwd >/dev/null 2>&1 && xwd -root -out "$scratch/$run-$1.xwd" 2>/dev/null
+  return 0
+}
+keep_screens() {
+  local picture name
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  for picture in "$scratch/$run"-*.xwd; do
+    [ -e "$picture" ] || continue
+    name=$(basename "$picture" .xwd)
+    if command -v convert >/dev/null 2>&1 && convert "xwd:$picture" "png:$shots/$name.png"; then
+      echo "  screen: $shots/$name.png"
+    else
+      cp "$picture" "$shots/" && echo "  screen: $shots/$name.xwd"
+    fi
+  done
+}
+
+# ------------------------------------------------------------ DOSBox runs
+# Starts DOSBox (machine vgaonly) on DRIVE as C:, running the DOS commands
+# from C:\ and then recording KDXCFG's exit code in C:\EXIT.TXT, and waits
+# until its window exists and the program has been started in it (DOSBox
+# names the running program in the window title). The window then gets the
+# input focus, so that the XTEST key events go to it.
+start_dosbox() {  # start_dosbox DRIVE COMMAND...
+  local drive=$1
+  shift
+  local conf="$scratch/$run.conf" recorder
+  mapfile -t recorder < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
+  dosbox_write_conf vgaonly "$conf"
+  # In [autoexec], since DOSBox 0.74 runs at most 11 -c commands.
+  printf '%s\n' "mount c \"$drive\"" 'c:' "$@" "${recorder[@]}" exit >>"$conf"
+  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$scratch/$run.log" 2>&1 &
+  dosbox_pid=$!
+  window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
+  [ -n "$window" ] || return 1
+  timeout 30 xdotool search --sync --name 'Program: +KDXCFG' >/dev/null || return 1
+  xdotool windowfocus --sync "$window" || return 1
+  # The program reads the keyboard only after its first screen is drawn;
+  # keys typed before are kept in the BIOS buffer, but that holds 15.
+  sleep 1
+}
+
+# Keys go one by one, 0.15 s apart (xdotool key names: Insert, F3, alt+c,
+# Return ...); text goes character by character. After a key that makes the
+# program draw a new screen, pause: the BIOS keeps what is typed ahead, but
+# DOSBox runs the program at a fixed, modest speed.
+keys() { xdotool key --delay 150 "$@"; }
+text() { xdotool type --delay 150 "$1"; }
+redraw() { sleep 0.7; }
+
+# Waits up to 60 s for DOSBox to end after the program's last key.
+wait_dosbox() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    if ! kill -0 "$dosbox_pid" 2>/dev/null; then
+      wait "$dosbox_pid" 2>/dev/null
+      dosbox_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends a run: DOSBox must have quit by itself (KDXCFG ended, the commands
+# after it ran); otherwise the screen is kept and DOSBox is stopped.
+end_run() {
+  if ! check "$run: KDXCFG ends and DOSBox exits after the last key" wait_dosbox; then
+    snap stuck
+    kill "$dosbox_pid" 2>/dev/null
+    wait "$dosbox_pid" 2>/dev/null
+    dosbox_pid=""
+  fi
+}
+
+# One KDX.CFG line: extension, two blanks, viewer, 65 characters and CR LF.
+cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
+# The names in a directory, sorted, on one line.
+files_in() { find "$1" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' '; }
+# The exit code that the DOS commands after KDXCFG recorded.
+exit_code() { dosbox_exit_code "$1/EXIT.TXT"; }
+same_file() {  # same_file EXPECTED ACTUAL: byte for byte, with both in hex on a difference
+  cmp -s "$1" "$2" && return 0
+  echo "  expected:"
+  od -A d -c "$1" | sed 's/^/    /'
+  echo "  found:"
+  if [ -e "$2" ]; then od -A d -c "$2" | sed 's/^/    /'; else echo "    (no file)"; fi
+  return 1
+}
+
+# A fresh C: drive holding C:\KDX\KDXCFG.COM and an empty C:\OTHER.
+new_drive() {  # new_drive NAME
+  local drive="$scratch/$1"
+  mkdir -p "$drive/KDX" "$drive/OTHER"
+  cp "$program" "$drive/KDX/KDXCFG.COM"
+  printf '%s' "$drive"
+}
+
+# ------------------------------------------- 1. the first start, no KDX.CFG
+run=first-start
+failed_before=$failed
+drive=$(new_drive "$run")
+if start_dosbox "$drive" 'cd \KDX' 'KDXCFG'; then
+  # The Add dialog of the start-up: typed full, the extension field ends by
+  # itself and the viewer field follows.
+  text txt
+  text 'less -r ~'
+  keys Return
+  redraw
+  # Insert: a second entry, one character and Enter in the extension field,
+  # which leaves the slot's two NULs after it (saved as blanks). It sorts
+  # before TXT.
+  keys Insert
+  redraw
+  text '#'
+  keys Return
+  text 'more ~'
+  keys Return
+  redraw
+  # Down to TXT, F3: Enter keeps the extension, Alt+C clears the viewer
+  # field and a shorter text replaces it; without the clear, the end of the
+  # old text would stay.
+  keys Down F3
+  redraw
+  keys Return alt+c
+  text 'view ~'
+  keys Return
+  redraw
+  # A third entry, then Down to it and Delete, answered y.
+  keys Insert
+  redraw
+  text bat
+  text 'type ~'
+  keys Return
+  redraw
+  keys Down Delete
+  redraw
+  text y
+  keys Return
+  redraw
+  # F1, and Insert as the key that ends the help page's wait: had it reached
+  # the main screen, it would open an Add that the Escape below cancels, and
+  # nothing would be saved.
+  keys F1
+  redraw
+  keys Insert
+  redraw
+  # Escape, y: saved.
+  snap main-screen
+  keys Escape
+  redraw
+  text y
+  keys Return
+  end_run
+else
+  fail "$run: DOSBox did not come up with KDXCFG running"
+  snap start
+fi
+{ cfg_line '#' 'MORE ~'; cfg_line TXT 'VIEW ~'; } >"$scratch/$run.expected"
+check "$run: KDX.CFG is written in C:\\KDX, sorted, in capitals, byte for byte" \
+  same_file "$scratch/$run.expected" "$drive/KDX/KDX.CFG"
+check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.COM"
+check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
+
+[ "$failed" -eq "$failed_before" ] || keep_screens
+
+# ----------------------------------- 2. started from another directory
+run=other-directory
+failed_before=$failed
+drive=$(new_drive "$run")
+{ cfg_line '#' 'MORE ~'; cfg_line TXT 'VIEW ~'; } >"$drive/KDX/KDX.CFG"
+if start_dosbox "$drive" 'CD \OTHER' 'C:\KDX\KDXCFG'; then
+  # The main screen with the two entries of C:\KDX\KDX.CFG. Had the program
+  # looked in C:\OTHER, it would have found no file and come up in the Add
+  # dialog, where Insert switches modes, and saved GIF alone there.
+  keys Insert
+  redraw
+  text gif
+  text 'feh ~'
+  keys Return
+  redraw
+  snap main-screen
+  keys Escape
+  redraw
+  text y
+  keys Return
+  end_run
+else
+  fail "$run: DOSBox did not come up with KDXCFG running"
+  snap start
+fi
+{ cfg_line '#' 'MORE ~'; cfg_line GIF 'FEH ~'; cfg_line TXT 'VIEW ~'; } >"$scratch/$run.expected"
+check "$run: the KDX.CFG in C:\\KDX is read and written, byte for byte" \
+  same_file "$scratch/$run.expected" "$drive/KDX/KDX.CFG"
+check "$run: nothing is written in the current directory C:\\OTHER (found: $(files_in "$drive/OTHER"))" \
+  test -z "$(files_in "$drive/OTHER")"
+check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.COM"
+check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
+[ "$failed" -eq "$failed_before" ] || keep_screens
+
+echo "DOS keyboard: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
