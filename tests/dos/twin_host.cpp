@@ -1,9 +1,8 @@
 // The host half of the comparison of the two machines: the configuration
 // editor on the virtual PC, its keys from a script and its text page dumped
 // at every key wait, in the same formats as the DOS test build KDXTEST.COM:
-// KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets,
-// at each wait, the cursor's row and column, the cursor shape's end and
-// start lines, and 25 rows of 80 cells of the active page. The program ends
+// KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets
+// the page at each wait, as pc/dos/page_dump.h reads it on both machines. The program ends
 // with exit code 254 when the script has no key left.
 //
 //   twin_host DIRECTORY   (holds KEYS.SCR and, if the run starts with one,
@@ -17,14 +16,13 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "pc/dos/page_dump.h"
 #include "pc/host/virtual_pc.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
 
 namespace {
 
-constexpr uint16_t Rows = 25;
-constexpr uint16_t RowBytes = 160;
 constexpr int ScriptEndedCode = 254;
 
 class ScriptWithDump : public host::KeySource {
@@ -41,25 +39,14 @@ class ScriptWithDump : public host::KeySource {
   }
 
  private:
-  // The page as the BIOS data area places it, read through the same
-  // far-memory calls the program uses.
   void DumpPage() {
-    uint8_t page = ReadFarByte(BiosDataSegment, BdaActivePage);
-    uint16_t position =
-        ReadFarWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * page));
-    uint16_t shape = ReadFarWord(BiosDataSegment, BdaCursorShape);
-    uint8_t header[4] = {HighByte(position), LowByte(position), LowByte(shape), HighByte(shape)};
+    uint8_t header[DumpHeaderBytes];
+    ReadDumpHeader(header);
     std::fwrite(header, 1, sizeof header, dump_);
-
-    uint16_t segment = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort)) == LowByte(MonoCrtPort)
-                           ? MonoDisplaySegment
-                           : ColourDisplaySegment;
-    uint16_t offset = static_cast<uint16_t>(page * ReadFarWord(BiosDataSegment, BdaPageSize));
-    uint8_t row[RowBytes];
-    for (uint16_t r = 0; r < Rows; ++r) {
-      for (uint16_t i = 0; i < RowBytes; ++i)
-        row[i] = ReadFarByte(segment, static_cast<uint16_t>(offset + r * RowBytes + i));
-      std::fwrite(row, 1, RowBytes, dump_);
+    uint8_t row[DumpRowBytes];
+    for (uint16_t r = 0; r < DumpRows; ++r) {
+      ReadDumpRow(r, row);
+      std::fwrite(row, 1, sizeof row, dump_);
     }
     std::fflush(dump_);
   }

@@ -1,13 +1,12 @@
 // INT 16h of the test build: keys come from the script KEYS.SCR in the
 // current directory (a character byte and a scan byte per key), and at every
-// key wait the text page is appended to PAGES.DMP: the cursor's row and
-// column, the cursor shape's end and start lines, then 25 rows of 80 cells of
-// the active page. When the script has no key left the program ends with
-// exit code 254, after a last record "STACK" and the deepest use of the
+// key wait the text page is appended to PAGES.DMP (page_dump.h). When the script has no key left
+// the program ends with exit code 254, after a last record "STACK" and the deepest use of the
 // program's stack in bytes. Everything but the keyboard is the real machine.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
+#include "pc/dos/page_dump.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
 
@@ -16,8 +15,6 @@ extern "C" uint8_t __stack_top[];
 
 namespace {
 
-constexpr uint16_t Rows = 25;
-constexpr uint16_t RowBytes = 160;
 constexpr uint8_t StackFill = 0x5A;  // start.S fills the unused stack with it
 constexpr uint8_t ScriptEndedCode = 254;
 
@@ -27,7 +24,7 @@ const char DumpName[] = "PAGES.DMP";
 bool opened;
 FileHandle script;
 FileHandle dump;
-uint8_t row[RowBytes];
+uint8_t row[DumpRowBytes];
 
 uint16_t CallWithName(uint8_t function, uint8_t al, const char* name) {
   Registers registers = {};
@@ -51,21 +48,12 @@ void Write(const uint8_t* bytes, uint16_t count) {
 }
 
 void DumpPage() {
-  uint8_t page = ReadFarByte(BiosDataSegment, BdaActivePage);
-  uint16_t position =
-      ReadFarWord(BiosDataSegment, static_cast<uint16_t>(BdaCursorPositions + 2 * page));
-  uint16_t shape = ReadFarWord(BiosDataSegment, BdaCursorShape);
-  uint8_t header[4] = {HighByte(position), LowByte(position), LowByte(shape), HighByte(shape)};
+  uint8_t header[DumpHeaderBytes];
+  ReadDumpHeader(header);
   Write(header, sizeof header);
-
-  uint16_t segment = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort)) == LowByte(MonoCrtPort)
-                         ? MonoDisplaySegment
-                         : ColourDisplaySegment;
-  uint16_t offset = static_cast<uint16_t>(page * ReadFarWord(BiosDataSegment, BdaPageSize));
-  for (uint16_t r = 0; r < Rows; ++r) {
-    for (uint16_t i = 0; i < RowBytes; ++i)
-      row[i] = ReadFarByte(segment, static_cast<uint16_t>(offset + r * RowBytes + i));
-    Write(row, RowBytes);
+  for (uint16_t r = 0; r < DumpRows; ++r) {
+    ReadDumpRow(r, row);
+    Write(row, DumpRowBytes);
   }
 }
 
