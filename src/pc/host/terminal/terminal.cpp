@@ -144,13 +144,15 @@ struct Look {
   bool blank;  // show a blank in place of the character
 };
 
-Look LookOf(const CellStyle& style) {
+// A monochrome display has no colours to give: its cells are shown in the
+// terminal's own colours, reverse, bold or underlined.
+Look LookOf(const CellStyle& style, bool monochrome) {
   TerminalState& state = State();
   Look look{A_NORMAL, 0, style.hidden};
   if (style.underline) look.attributes |= A_UNDERLINE;
   if (style.blink) look.attributes |= A_BLINK;
   bool bright = style.foreground >= 8;
-  if (state.colours) {
+  if (state.colours && !monochrome) {
     short foreground = CursesColours[style.foreground & 7];
     if (bright && state.brightColours) {
       foreground = static_cast<short>(foreground + 8);
@@ -169,7 +171,7 @@ Look LookOf(const CellStyle& style) {
 }
 
 void DrawCell(int row, int column, Cell cell, bool monochrome) {
-  Look look = LookOf(StyleOf(cell.attribute, monochrome));
+  Look look = LookOf(StyleOf(cell.attribute, monochrome), monochrome);
   uint8_t character = look.blank ? ' ' : cell.character;
   if (State().utf8) {
     wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(character)), 0};
