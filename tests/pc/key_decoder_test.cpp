@@ -101,6 +101,31 @@ TEST(KeyDecoder, DecodesEveryKeyAsTheTerminalDatabaseGivesIt) {
   }
 }
 
+// The Linux console (TERM=linux): the keys the editor needs, as its entry
+// in the terminal database gives them, and Alt as Escape with the letter.
+TEST(KeyDecoder, DecodesTheLinuxConsolesKeys) {
+  int status = 0;
+  ASSERT_EQ(setupterm("linux", fileno(stderr), &status), OK)
+      << "the terminal database has no linux";
+  for (const CapabilityCase& test : CapabilityCases) {
+    const std::string name = test.capability;
+    if (name == "kcbt" || name == "kf13" || name == "kf25") continue;  // shifted keys: not needed
+    const char* sequence = tigetstr(test.capability);
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) {
+      EXPECT_FALSE(test.everyTerminal) << "linux lists no " << name;
+      continue;
+    }
+    EXPECT_EQ(Decode({sequence}), test.pair) << "linux " << name;
+  }
+  del_curterm(cur_term);
+  EXPECT_EQ(Decode({"\x1b"
+                    "c"}),
+            "00:2E");
+  EXPECT_EQ(Decode({"\x1b"
+                    "r"}),
+            "00:13");
+}
+
 struct BytesCase {
   const char* bytes;
   const char* pairs;
