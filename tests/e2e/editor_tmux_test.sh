@@ -280,29 +280,29 @@ other="$scratch/dir/dos install"
 mkdir -p "$other"
 cfg_line TXT 'LIST.COM ~' >"$dir/KDX.CFG"
 cp "$dir/KDX.CFG" "$scratch/dir.own"
-{ cfg_line GIF 'VPIC.EXE ~ /NOF'; cfg_line '#' 'C:\UTILS\LIST.COM ~'; } >"$other/KDX.CFG"
+{ cfg_line GIF 'SHOWPIC.EXE ~ /NOF'; cfg_line '#' 'C:\UTILS\LIST.COM ~'; } >"$other/KDX.CFG"
 start dir "$dir" "./kdxcfg --dir='\''$other'\''"
 wait_for at 24 1 "$key_line"
 main_screen "--dir: the other directory's KDX.CFG is shown" "#    C:\\UTILS\\LIST.COM ~" \
-  "GIF  VPIC.EXE ~ /NOF"
+  "GIF  SHOWPIC.EXE ~ /NOF"
 press Down F3
 wait_for cursor_at 19 15
 press Enter
-check "--dir: F3 edits the GIF viewer" wait_for at 20 15 "VPIC.EXE ~ /NOF"
+check "--dir: F3 edits the GIF viewer" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF"
 press M-c
 check "--dir: Alt+C clears the field" wait_for at 20 14 "$(printf ' %.0s' {1..61})"
 press -l junk
 check "--dir: typed into the cleared field" wait_for at 20 15 "JUNK "
 press M-r
-check "--dir: Alt+R brings the viewer back" wait_for at 20 15 "VPIC.EXE ~ /NOF"
+check "--dir: Alt+R brings the viewer back" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF"
 press End
 press -l " /NH"
-check "--dir: End, then more typed" wait_for at 20 15 "VPIC.EXE ~ /NOF /NH"
+check "--dir: End, then more typed" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF /NH"
 press Enter
-check "--dir: the edited entry is listed" wait_for at 6 5 "GIF  VPIC.EXE ~ /NOF /NH"
+check "--dir: the edited entry is listed" wait_for at 6 5 "GIF  SHOWPIC.EXE ~ /NOF /NH"
 press Escape
 answer_save "--dir" y
-{ cfg_line '#' 'C:\UTILS\LIST.COM ~'; cfg_line GIF 'VPIC.EXE ~ /NOF /NH'; } >"$scratch/dir.expected"
+{ cfg_line '#' 'C:\UTILS\LIST.COM ~'; cfg_line GIF 'SHOWPIC.EXE ~ /NOF /NH'; } >"$scratch/dir.expected"
 check "--dir: KDX.CFG saved in the other directory, byte for byte" \
   cmp "$scratch/dir.expected" "$other/KDX.CFG"
 check "--dir: nothing else left there" test "$(files_in "$other")" = "KDX.CFG"

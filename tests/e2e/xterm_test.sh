@@ -82,7 +82,7 @@ cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 {
   cfg_line TXT 'LIST.COM ~'
   cfg_line BAT 'VIEW.COM ~'
-  cfg_line GIF 'VPIC.EXE ~ /NOF'
+  cfg_line GIF 'SHOWPIC.EXE ~ /NOF'
 } >"$dir/KDX.CFG"
 
 # After kdxcfg, the shell asks xterm for its mode 1036 (Meta sends Escape):
@@ -105,8 +105,10 @@ xterm_pid=$!
 mkdir -p "$scratch/dump"
 
 window=""
+# The window once it is mapped: focus cannot go to it before.
 find_window() {
-  window=$(xdotool search --pid "$xterm_pid" --class xterm 2>/dev/null | head -n 1)
+  window=$(timeout 5 xdotool search --onlyvisible --pid "$xterm_pid" --class xterm 2>/dev/null |
+    head -n 1)
   [ -n "$window" ]
 }
 if ! wait_for find_window; then
@@ -116,10 +118,17 @@ if ! wait_for find_window; then
 fi
 # xterm ignores events sent to a window (xdotool --window): give it the
 # focus and type as the keyboard would.
-xdotool windowfocus --sync "$window"
+focused() {
+  timeout 5 xdotool windowfocus "$window" 2>/dev/null
+  [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
+if ! wait_for focused; then
+  echo "FAIL: the xterm window does not take the focus"
+  finish
+fi
 
-press() { xdotool key --clearmodifiers "$@"; }
-type_text() { xdotool type --clearmodifiers --delay 20 "$1"; }
+press() { timeout 10 xdotool key --clearmodifiers "$@"; }
+type_text() { timeout 10 xdotool type --clearmodifiers --delay 20 "$1"; }
 
 # xterm's dump of the screen, 25 rows.
 last_screen=""
@@ -148,8 +157,9 @@ if ! wait_for shows "$key_line"; then
   fail "kdxcfg did not come up in xterm"
   finish
 fi
-check "main screen: entries sorted" row_is 5 "  ║ BAT  VIEW.COM ~                                                   ║"
-check "main screen: GIF second" row_is 6 "  ║ GIF  VPIC.EXE ~ /NOF                                              ║"
+list_row() { printf '  ║ %-65s ║' "$1"; }  # a row of the list, the frame's sides included
+check "main screen: entries sorted" row_is 5 "$(list_row "BAT  VIEW.COM ~")"
+check "main screen: GIF second" row_is 6 "$(list_row "GIF  SHOWPIC.EXE ~ /NOF")"
 
 press F1
 check "F1: the help page" wait_for shows "KDXCFG is used to configure the Norvo Keydex Viewer."
@@ -162,7 +172,7 @@ press Delete
 check "Delete: the question" wait_for shows "Delete the highlighted item?"
 type_text y
 press Return
-check "Delete: TXT is gone from the list" wait_for row_is 7 "  ║                                                                   ║"
+check "Delete: TXT is gone from the list" wait_for row_is 7 "$(list_row "")"
 
 # Home and F3: edit the first entry; Alt+C clears its viewer.
 press Home
@@ -185,9 +195,9 @@ wait_for shows "Ext:"
 press Return
 wait_for shows "Viewer:"
 type_text 'junk'
-check "typed over the GIF viewer" wait_for row_is 20 "    Viewer:   JUNK.EXE ~ /NOF"
+check "typed over the GIF viewer" wait_for row_is 20 "    Viewer:   JUNKPIC.EXE ~ /NOF"
 press alt+r
-check "Alt+R: the GIF viewer is restored" wait_for row_is 20 "    Viewer:   VPIC.EXE ~ /NOF"
+check "Alt+R: the GIF viewer is restored" wait_for row_is 20 "    Viewer:   SHOWPIC.EXE ~ /NOF"
 press Return
 
 # Insert: a new entry.
@@ -210,7 +220,7 @@ check "exit code 0" test "$(cat "$scratch/exit" 2>/dev/null)" = 0
 {
   cfg_line BAT 'C:\UTILS\LIST.COM ~'
   cfg_line DOC 'LIST.COM ~'
-  cfg_line GIF 'VPIC.EXE ~ /NOF'
+  cfg_line GIF 'SHOWPIC.EXE ~ /NOF'
 } >"$scratch/expected"
 check "KDX.CFG as the keys left it, byte for byte" cmp "$scratch/expected" "$dir/KDX.CFG"
 
