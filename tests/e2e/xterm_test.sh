@@ -205,9 +205,12 @@ press Insert
 check "Insert: the Add dialog" wait_for shows "Add:"
 type_text doc
 check "Insert: the viewer field after a full extension" wait_for shows "Viewer:"
-type_text 'list.com ~'
+# Letters beyond ASCII still type as themselves: é is code page 437's 82h,
+# not Alt with a key.
+type_text 'list.com ~ /é'
+check "Insert: é typed as itself" wait_for row_is 20 "    Viewer:   LIST.COM ~ /é"
 press Return
-check "Insert: DOC is listed" wait_for shows "DOC  LIST.COM ~"
+check "Insert: DOC is listed" wait_for shows "DOC  LIST.COM ~ /é"
 
 # Escape: Quit asks, y saves.
 press Escape
@@ -219,7 +222,7 @@ check "kdxcfg ended" wait_for ended
 check "exit code 0" test "$(cat "$scratch/exit" 2>/dev/null)" = 0
 {
   cfg_line BAT 'C:\UTILS\LIST.COM ~'
-  cfg_line DOC 'LIST.COM ~'
+  LC_ALL=C cfg_line DOC $'LIST.COM ~ /\x82'
   cfg_line GIF 'SHOWPIC.EXE ~ /NOF'
 } >"$scratch/expected"
 check "KDX.CFG as the keys left it, byte for byte" cmp "$scratch/expected" "$dir/KDX.CFG"
