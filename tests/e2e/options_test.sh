@@ -60,6 +60,9 @@ run_case 2 err "kdxcfg: option '--dir' needs a value" --dir
 run_case 2 err "kdxcfg: unknown option '--bogus'" --bogus
 run_case 2 err "kdxcfg: unknown option '--bogus'" --bogus=1
 run_case 2 err "kdxcfg: unknown option '-x'" -x
+run_case 2 err "kdxcfg: unknown option '-x'" -hx
+run_case 2 err "kdxcfg: option '--version' takes no value" --version=2
+run_case 2 err "kdxcfg: option '--help' takes no value" --help=all
 run_case 2 err "kdxcfg: unexpected argument 'KDX.CFG'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" KDX.CFG
 run_case 2 err "kdxcfg: unexpected argument '--help'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" -- --help
 run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"

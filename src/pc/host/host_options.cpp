@@ -142,10 +142,15 @@ HostOptions ParseHostOptions(int argc, char** argv) {
       case ':':
         return Refusal(std::string("option '") + argv[optind - 1] + "' needs a value");
       default: {
-        // An unknown or ambiguous option; a short one is in optopt.
-        if (optopt != 0) return Refusal(std::string("unknown option '-") + char(optopt) + "'");
+        // A long option unknown or ambiguous (optopt 0) or given a value it
+        // does not take; or an unknown short one, in optopt.
         std::string given = argv[optind - 1];
-        return Refusal("unknown option '" + given.substr(0, given.find('=')) + "'");
+        if (given.rfind("--", 0) == 0) {
+          std::string name = given.substr(0, given.find('='));
+          return Refusal(optopt != 0 ? "option '" + name + "' takes no value"
+                                     : "unknown option '" + name + "'");
+        }
+        return Refusal(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
     }
   }
