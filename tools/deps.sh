@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
-# test: also tmux for the end-to-end tests, clang for the DOS program, and
-# DOSBox with Xvfb, xdotool and xwd for its tests).
+# test: also tmux for the end-to-end tests, clang for the DOS program,
+# DOSBox with Xvfb, xdotool and xwd for its tests, xterm for the
+# real-terminal test, man-db and groff for the manual page, and dpkg-dev for
+# the Debian package's dependencies).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
-  need+=(tmux clang dosbox xvfb xdotool x11-apps)
+  need+=(tmux clang dosbox xvfb xdotool x11-apps xterm man-db groff dpkg-dev)
 fi
 missing=()
 for package in "${need[@]}"; do

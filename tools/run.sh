@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds kdxcfg and starts it in this terminal. KDX.CFG lives beside the
 # program, in build/; the first time only, it is seeded from a small sample.
+# Arguments go to kdxcfg (tools/run.sh --adapter=hercules, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh build
@@ -13,4 +14,4 @@ fi
 # Started from its own directory, so that KDX.CFG is found there even where
 # the program's full path is too long for a DOS path.
 cd build
-exec ./kdxcfg
+exec ./kdxcfg "$@"

@@ -80,7 +80,8 @@ frame_side="║$(printf ' %.0s' {1..67})║"
 
 # The main screen with ENTRIES list lines (each "EXT  VIEWER"), the first
 # one highlighted: title, heading, a frame around them with one empty row,
-# nothing more down to the key line.
+# nothing more down to the key line. $highlight names the check of the
+# highlight (highlighted, unless set).
 main_screen() {  # main_screen NAME LINE...
   local name=$1
   shift
@@ -98,7 +99,7 @@ main_screen() {  # main_screen NAME LINE...
   check "$name: rows $((r + 2)) to 23 are blank" blank $((r + 2)) 23
   check "$name: the key line on row 24" at 24 1 "$key_line"
   if [ "$n" -gt 0 ]; then
-    check "$name: entry 1 is highlighted" highlighted 5 "$1"
+    check "$name: entry 1 is highlighted" "${highlight:-highlighted}" 5 "$1"
   fi
 }
 
@@ -270,5 +271,92 @@ check "another directory: the KDX.CFG beside the program is written" \
   cmp "$scratch/elsewhere.expected" "$dir/KDX.CFG"
 check "another directory: the current directory's KDX.CFG is untouched" \
   cmp "$scratch/decoy.original" "$cwd/KDX.CFG"
+
+# ------------------------------------------- --dir: KDX.CFG in another place
+# The program's own directory holds a KDX.CFG that must be neither read nor
+# written; the one in the other directory is shown, edited and saved.
+dir=$(program_dir dir/program)
+other="$scratch/dir/dos install"
+mkdir -p "$other"
+cfg_line TXT 'LIST.COM ~' >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/dir.own"
+{ cfg_line GIF 'SHOWPIC.EXE ~ /NOF'; cfg_line '#' 'C:\UTILS\LIST.COM ~'; } >"$other/KDX.CFG"
+start dir "$dir" "./kdxcfg --dir='\''$other'\''"
+wait_for at 24 1 "$key_line"
+main_screen "--dir: the other directory's KDX.CFG is shown" "#    C:\\UTILS\\LIST.COM ~" \
+  "GIF  SHOWPIC.EXE ~ /NOF"
+press Down F3
+wait_for cursor_at 19 15
+press Enter
+check "--dir: F3 edits the GIF viewer" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF"
+press M-c
+check "--dir: Alt+C clears the field" wait_for at 20 14 "$(printf ' %.0s' {1..61})"
+press -l junk
+check "--dir: typed into the cleared field" wait_for at 20 15 "JUNK "
+press M-r
+check "--dir: Alt+R brings the viewer back" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF"
+press End
+press -l " /NH"
+check "--dir: End, then more typed" wait_for at 20 15 "SHOWPIC.EXE ~ /NOF /NH"
+press Enter
+check "--dir: the edited entry is listed" wait_for at 6 5 "GIF  SHOWPIC.EXE ~ /NOF /NH"
+press Escape
+answer_save "--dir" y
+{ cfg_line '#' 'C:\UTILS\LIST.COM ~'; cfg_line GIF 'SHOWPIC.EXE ~ /NOF /NH'; } >"$scratch/dir.expected"
+check "--dir: KDX.CFG saved in the other directory, byte for byte" \
+  cmp "$scratch/dir.expected" "$other/KDX.CFG"
+check "--dir: nothing else left there" test "$(files_in "$other")" = "KDX.CFG"
+check "--dir: the program's own KDX.CFG is untouched" cmp "$scratch/dir.own" "$dir/KDX.CFG"
+check "--dir: nothing new in the program's own directory" \
+  test "$(files_in "$dir")" = "KDX.CFG kdxcfg"
+
+# A directory without KDX.CFG starts with Add, as the program's own does.
+dir=$(program_dir dir-empty/program)
+other="$scratch/dir-empty/other"
+mkdir -p "$other"
+start dir-empty "$dir" "./kdxcfg --dir=../other"
+check "--dir without KDX.CFG: the Add dialog comes up" wait_for cursor_at 19 15
+press -l bat
+wait_for cursor_at 20 15
+press -l "view.com ~"
+wait_for at 20 15 "VIEW.COM ~"
+press Enter
+check "--dir without KDX.CFG: the new entry is listed" wait_for at 5 5 "BAT  VIEW.COM ~"
+press Escape
+answer_save "--dir without KDX.CFG" y
+check "--dir without KDX.CFG: KDX.CFG created there" \
+  cmp <(cfg_line BAT 'VIEW.COM ~') "$other/KDX.CFG"
+check "--dir without KDX.CFG: none beside the program" test "$(files_in "$dir")" = "kdxcfg"
+
+# The length limit of the program's directory holds for DIR too.
+dir=$(program_dir dir-long/program)
+other="$scratch/dir-long/$(printf 'd%.0s' {1..100})/$(printf 'e%.0s' {1..100})"
+mkdir -p "$other"
+start dir-long "$dir" "./kdxcfg --dir=$other 2>../stderr"
+check "--dir too long: exit code 255" ended 255
+check "--dir too long: says why" \
+  grep -qF "The program's directory has too long a path for KDX.CFG" "$scratch/dir-long/stderr"
+check "--dir too long: nothing written there" test -z "$(files_in "$other")"
+
+# ------------------------------------------------- --adapter: other displays
+dir=$(program_dir adapters)
+{ cfg_line TXT 'LIST.COM ~'; cfg_line BAT 'VIEW.COM ~'; } >"$dir/KDX.CFG"
+# Colour codes: a foreground or background other than the light grey on
+# black that a monochrome screen is shown in.
+coloured() { [[ "$(tm capture-pane -p -e -t "$session")" =~ $'\e['(3[0-6]|4[1-7])m ]]; }
+reverse_row() { [[ "$(coloured_row "$1")" == *$'\e[7m'"$2"* ]]; }
+start hercules "$dir" "./kdxcfg --adapter=hercules"
+wait_for at 24 1 "$key_line"
+highlight=reverse_row main_screen "--adapter=hercules, the highlight in reverse video" \
+  "BAT  VIEW.COM ~" "TXT  LIST.COM ~"
+check "--adapter=hercules: no colours anywhere" eval '! coloured'
+press Escape
+check "--adapter=hercules: Escape quits" ended 0
+
+start cga "$dir" "./kdxcfg --adapter=cga"
+wait_for at 24 1 "$key_line"
+main_screen "--adapter=cga" "BAT  VIEW.COM ~" "TXT  LIST.COM ~"
+press Escape
+check "--adapter=cga: Escape quits" ended 0
 
 finish "editor end to end"

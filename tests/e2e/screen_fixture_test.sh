@@ -255,7 +255,8 @@ tm send-keys -t ascii C-q
 start mono "$run_utf8 mda"
 wait_for shows mono "Code page 437"
 check "monochrome: 01h underlines" has_codes mono "B_ " 4
-check "monochrome: 70h is reverse" has_codes mono "4_ " 30 47
+check "monochrome: 70h is reverse video, not a colour" has_codes mono "4_ " 7
+check "monochrome: 70h gives no colour" eval '! has_codes mono "4_ " 30'
 tm send-keys -t mono C-q
 
 finish "screen fixture"

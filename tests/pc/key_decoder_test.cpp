@@ -101,6 +101,31 @@ TEST(KeyDecoder, DecodesEveryKeyAsTheTerminalDatabaseGivesIt) {
   }
 }
 
+// The Linux console (TERM=linux): the keys the editor needs, as its entry
+// in the terminal database gives them, and Alt as Escape with the letter.
+TEST(KeyDecoder, DecodesTheLinuxConsolesKeys) {
+  int status = 0;
+  ASSERT_EQ(setupterm("linux", fileno(stderr), &status), OK)
+      << "the terminal database has no linux";
+  for (const CapabilityCase& test : CapabilityCases) {
+    const std::string name = test.capability;
+    if (name == "kcbt" || name == "kf13" || name == "kf25") continue;  // shifted keys: not needed
+    const char* sequence = tigetstr(test.capability);
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) {
+      EXPECT_FALSE(test.everyTerminal) << "linux lists no " << name;
+      continue;
+    }
+    EXPECT_EQ(Decode({sequence}), test.pair) << "linux " << name;
+  }
+  del_curterm(cur_term);
+  EXPECT_EQ(Decode({"\x1b"
+                    "c"}),
+            "00:2E");
+  EXPECT_EQ(Decode({"\x1b"
+                    "r"}),
+            "00:13");
+}
+
 struct BytesCase {
   const char* bytes;
   const char* pairs;
@@ -238,6 +263,38 @@ TEST(KeyDecoder, TurnsTypedCharactersIntoCodePage437) {
   }
   EXPECT_EQ(Decode({"\xc3", "\xa4"}), "") << "a character split by a silence";
   EXPECT_EQ(Decode({"\xe4\xdf"}, false), "84:00 E1:00") << "Latin-1";
+}
+
+// xterm's default sends Alt with a key as the key's character with the
+// eighth bit set (Alt+c is ã, U+00E3). Only the terminal's own answers about
+// its Meta key make such a character an Alt key.
+TEST(KeyDecoder, TakesEightBitAltOnlyWhenTheTerminalReportsIt) {
+  const std::string eighthBit = "\x1b[?1034;1$y";
+  const std::string noEscape = "\x1b[?1036;2$y";
+  const std::string escape = "\x1b[?1036;1$y";
+  struct ReportCase {
+    std::string reports;
+    const char* pairs;  // of ã (no code page 437 letter) ä é ñ, as Alt+c d i q, and Ω
+  };
+  const ReportCase cases[] = {
+      {"", "84:00 82:00 A4:00 EA:00"},
+      {eighthBit + noEscape, "00:2E 00:20 00:17 00:10 EA:00"},
+      {noEscape + eighthBit, "00:2E 00:20 00:17 00:10 EA:00"},
+      {eighthBit + escape, "84:00 82:00 A4:00 EA:00"},
+      {noEscape, "84:00 82:00 A4:00 EA:00"},
+      {eighthBit, "84:00 82:00 A4:00 EA:00"},
+      {"\x1b[?1034;1$y\x1b[?1036;0$y", "84:00 82:00 A4:00 EA:00"},        // 1036 unknown
+      {"\x1b[?1034;3$y\x1b[?1036;4$y", "00:2E 00:20 00:17 00:10 EA:00"},  // for good
+      {"\x1b[1034;1$y\x1b[1036;2$y", "84:00 82:00 A4:00 EA:00"},          // not DEC modes
+  };
+  for (const ReportCase& test : cases) {
+    EXPECT_EQ(Decode({test.reports, "ã", "ä", "é", "ñ", "Ω"}), test.pairs)
+        << "reports " << testing::PrintToString(test.reports);
+  }
+  // Capitals and digits too; a report that comes later turns it off again.
+  EXPECT_EQ(Decode({eighthBit + noEscape, "Ã", "Ò", "±", escape, "ã"}), "00:2E 00:13 00:78");
+  // Latin-1 terminals send the byte alone.
+  EXPECT_EQ(Decode({eighthBit + noEscape, "\xe3", "\xf2"}, false), "00:2E 00:13");
 }
 
 }  // namespace

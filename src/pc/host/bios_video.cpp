@@ -170,7 +170,7 @@ std::vector<Adapter> AllAdapters() {
 }
 
 bool IsMonochromeAdapter(Adapter adapter) {
-  return adapter == Adapter::MDA || adapter == Adapter::Hercules;
+  return machine::ProfileOf(adapter).monoMode;
 }
 
 }  // namespace host

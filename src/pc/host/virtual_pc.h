@@ -34,8 +34,9 @@ enum class Adapter {
 
 const char* AdapterName(Adapter adapter);
 std::vector<Adapter> AllAdapters();
-// True for the adapters whose display is monochrome by its own rules
-// (MDA and Hercules attributes: underline, intensity, reverse).
+// True for the adapters in mode 07h, whose display shows the monochrome
+// attributes (underline, intensity, reverse): MDA, Hercules, and the EGA and
+// VGA in mode 07h.
 bool IsMonochromeAdapter(Adapter adapter);
 
 struct MachineSetup {

@@ -209,7 +209,10 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
   int parameters[MaxParameters] = {0, 0, 0, 0};
   int count = 0;
   bool privateOrIntermediate = false;
+  bool decPrivate = false;  // begins with '?'
+  bool dollar = false;      // has the intermediate '$'
   int next = Next(SequenceTimeoutMs);
+  if (next == '?') decPrivate = true;
   if (next == NoByte) return AltKey('[', key);
   if (next == '[') {
     // The Linux console's F1 to F5: CSI [ A to CSI [ E.
@@ -231,7 +234,12 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       if (count < MaxParameters) ++count;
     } else if (next >= 0x20 && next <= 0x3F) {
       privateOrIntermediate = true;  // '?', '<', '>', '=', ':' or an intermediate byte
+      if (next == '$') dollar = true;
     } else if (next >= 0x40 && next <= 0x7E) {
+      // A report, no key: CSI ? mode ; value $ y answers a mode request.
+      if (decPrivate && dollar && next == 'y' && count == 2) {
+        TakeModeReport(parameters[0], parameters[1]);
+      }
       if (privateOrIntermediate) return false;
       int modifier = count >= 2 ? parameters[1] : 1;
       ExtendedKey extended;
@@ -306,6 +314,16 @@ bool KeyDecoder::DecodeSingleShift(KeyPress& key) {
   return true;
 }
 
+// Values 1 and 3 are set (3 for good), 2 and 4 reset; 0, a mode the
+// terminal does not know, leaves the answer open.
+void KeyDecoder::TakeModeReport(int mode, int value) {
+  ModeAnswer answer = ModeAnswer::None;
+  if (value == 1 || value == 3) answer = ModeAnswer::Set;
+  if (value == 2 || value == 4) answer = ModeAnswer::Reset;
+  if (mode == 1034) eighthBitMeta_ = answer;
+  if (mode == 1036) escapeMeta_ = answer;
+}
+
 // A typed character beyond ASCII: its code page 437 byte, scan code 0, as a
 // PC keyboard gives a character entered with Alt and the keypad.
 bool KeyDecoder::DecodeHighByte(uint8_t first, KeyPress& key) {
@@ -337,6 +355,9 @@ bool KeyDecoder::DecodeHighByte(uint8_t first, KeyPress& key) {
       glyph = (glyph << 6) | (static_cast<char32_t>(next) & 0x3F);
     }
     if (glyph < least || (glyph >= 0xD800 && glyph <= 0xDFFF) || glyph > 0x10FFFF) return false;
+  }
+  if (EightBitAlt() && glyph >= 0xA0 && glyph <= 0xFE) {
+    return AltKey(static_cast<uint8_t>(glyph - 0x80), key);
   }
   uint8_t character;
   // Bytes below 80h are typed as themselves; a glyph of a control code

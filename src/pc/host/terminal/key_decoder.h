@@ -38,7 +38,21 @@ class KeyDecoder {
   // quick Escapes, say); the next ReadKey starts with it.
   bool HasPendingByte() const { return pending_ != NoByte; }
 
+  // Whether a typed character from A0h to FEh is read as Alt with the ASCII
+  // key 80h below it (Alt+C arriving as ã). Only when the terminal has
+  // reported, in answer to a mode request (CSI ? 1034 $ p, CSI ? 1036 $ p),
+  // that its Meta key sets the eighth bit (mode 1034 set) and does not send
+  // Escape first (mode 1036 reset): then ä and Alt+D are the same bytes and
+  // Alt is what the user pressed. Without both answers every such character
+  // is the code page 437 letter it shows, as ä, é and ñ are.
+  bool EightBitAlt() const {
+    return eighthBitMeta_ == ModeAnswer::Set && escapeMeta_ == ModeAnswer::Reset;
+  }
+
  private:
+  enum class ModeAnswer : uint8_t { None, Set, Reset };
+  void TakeModeReport(int mode, int value);
+
   int Next(int timeoutMs);
   bool DecodeEscape(KeyPress& key);
   bool DecodeControlSequence(KeyPress& key);
@@ -48,6 +62,8 @@ class KeyDecoder {
   ByteSource& source_;
   bool utf8_;
   int pending_ = NoByte;
+  ModeAnswer eighthBitMeta_ = ModeAnswer::None;  // xterm mode 1034
+  ModeAnswer escapeMeta_ = ModeAnswer::None;     // xterm mode 1036
 };
 
 }  // namespace host::terminal

@@ -31,6 +31,13 @@ constexpr int PageRows = 25;
 constexpr int MaxPageColumns = 132;
 constexpr char TooSmallNotice[] = " kdxcfg needs an 80x25 terminal ";
 
+// xterm sends Alt with a key as the key's character with its eighth bit set
+// unless mode 1036 (Meta sends Escape) is on: save the mode, turn it on, and
+// ask how the Meta key now behaves (modes 1036 and 1034, eighth bit); the
+// key decoder reads the answers. The saved mode is put back at the end.
+constexpr char MetaSendsEscapeOn[] = "\x1b[?1036s\x1b[?1036h\x1b[?1036$p\x1b[?1034$p";
+constexpr char MetaSendsEscapeRestore[] = "\x1b[?1036r";
+
 // Set by the signal handlers, acted on by the key loop: curses is never
 // called from a handler. The wake pipe ends the key loop's wait.
 volatile sig_atomic_t endingSignal = 0;
@@ -62,6 +69,7 @@ struct TerminalState {
   bool cursorShapes = false;
   int cursorShape = 0;
   bool wasTooSmall = false;
+  bool metaModeSet = false;  // MetaSendsEscapeOn was sent
   struct sigaction previousActions[HandledCount] = {};
   std::terminate_handler previousTerminate = nullptr;
 };
@@ -136,13 +144,15 @@ struct Look {
   bool blank;  // show a blank in place of the character
 };
 
-Look LookOf(const CellStyle& style) {
+// A monochrome display has no colours to give: its cells are shown in the
+// terminal's own colours, reverse, bold or underlined.
+Look LookOf(const CellStyle& style, bool monochrome) {
   TerminalState& state = State();
   Look look{A_NORMAL, 0, style.hidden};
   if (style.underline) look.attributes |= A_UNDERLINE;
   if (style.blink) look.attributes |= A_BLINK;
   bool bright = style.foreground >= 8;
-  if (state.colours) {
+  if (state.colours && !monochrome) {
     short foreground = CursesColours[style.foreground & 7];
     if (bright && state.brightColours) {
       foreground = static_cast<short>(foreground + 8);
@@ -161,7 +171,7 @@ Look LookOf(const CellStyle& style) {
 }
 
 void DrawCell(int row, int column, Cell cell, bool monochrome) {
-  Look look = LookOf(StyleOf(cell.attribute, monochrome));
+  Look look = LookOf(StyleOf(cell.attribute, monochrome), monochrome);
   uint8_t character = look.blank ? ' ' : cell.character;
   if (State().utf8) {
     wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(character)), 0};
@@ -346,6 +356,11 @@ bool OpenTerminal(std::string& error) {
   }
   state.cursorShapes = !CursorShapeSequence(SteadyBlockCursor).empty();
   state.cursorShape = 0;
+  state.metaModeSet = IsXtermCompatible();
+  if (state.metaModeSet) {
+    std::fputs(MetaSendsEscapeOn, stdout);
+    std::fflush(stdout);
+  }
   clear();
 
   struct sigaction action {};
@@ -372,6 +387,11 @@ void CloseTerminal() {
   if (state.cursorShape != 0) {
     std::fputs(CursorShapeReset().c_str(), stdout);
     std::fflush(stdout);
+  }
+  if (state.metaModeSet) {
+    std::fputs(MetaSendsEscapeRestore, stdout);
+    std::fflush(stdout);
+    state.metaModeSet = false;
   }
   curs_set(1);
   endwin();

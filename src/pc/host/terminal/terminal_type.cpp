@@ -51,6 +51,10 @@ std::string CursorShapeReset() {
   return reset == nullptr ? "" : reset;
 }
 
+bool IsXtermCompatible() {
+  return tigetflag("XT") > 0;
+}
+
 std::string ShownTerminalType(const char* term) {
   static const char HexDigits[] = "0123456789ABCDEF";
   std::string shown;

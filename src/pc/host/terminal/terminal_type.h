@@ -28,4 +28,8 @@ std::string CursorShapeSequence(int shape);
 // back, or "" when it has none.
 std::string CursorShapeReset();
 
+// Whether the open terminal's database entry says it is xterm-compatible
+// (the XT flag): it takes xterm's private modes and answers mode requests.
+bool IsXtermCompatible();
+
 }  // namespace host::terminal

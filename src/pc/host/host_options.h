@@ -1,0 +1,37 @@
+// The options of the host program, read before the virtual PC starts: they
+// shape the machine around the program, which itself takes none.
+#pragma once
+
+#include <string>
+
+#include "pc/host/virtual_pc.h"
+
+namespace host {
+
+struct HostOptions {
+  enum class Action { Run, Help, Version, Refuse };
+  Action action = Action::Run;
+  Adapter adapter = Adapter::VGAColour;
+  // Where the program file is presented as standing, fully resolved; empty:
+  // its own directory.
+  std::string directory;
+  // Refuse: what is wrong, one line without the program's name.
+  std::string error;
+};
+
+// Reads `argv` in the GNU form: -h, --help, --version, --adapter=NAME or
+// --adapter NAME, --dir=DIR or --dir DIR; a long option may be shortened
+// while it stays unambiguous. The first argument that is no option, or "--"
+// followed by anything, is refused. DIR must be an existing directory.
+HostOptions ParseHostOptions(int argc, char** argv);
+
+// The name --adapter takes for `adapter` ("vga", "ega-mono", ...).
+const char* AdapterOptionName(Adapter adapter);
+
+// The usage text of --help, ending in a newline; under 25 lines.
+std::string UsageText();
+
+// The program's name and version, one line with its newline.
+std::string VersionText();
+
+}  // namespace host

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The host program's options, run without a terminal: for each argument
+# vector the exit code and the first line it prints, on standard output for
+# --help and --version, on standard error for the rest. An option that is
+# accepted gets as far as the terminal, which is not there.
+# Usage: options_test.sh PATH-TO-kdxcfg VERSION
+set -uo pipefail
+program=${1:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
+version=${2:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+
+missing="$scratch/no such dir"
+touch "$scratch/a file"
+mkdir -p "$scratch/a\\b"
+no_terminal="kdxcfg: standard input is not a terminal"
+
+# Runs one argument vector; the first line must go to STREAM (out or err),
+# and nothing to the other.
+run_case() {  # run_case CODE STREAM FIRST-LINE ARGUMENT...
+  local code=$1 stream=$2 first=$3
+  shift 3
+  "$program" "$@" </dev/null >"$scratch/out" 2>"$scratch/err"
+  local got=$?
+  local other=out
+  [ "$stream" = out ] && other=err
+  local line
+  line=$(head -n 1 "$scratch/$stream")
+  if [ "$got" = "$code" ] && [ "$line" = "$first" ] && [ ! -s "$scratch/$other" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: kdxcfg $*: exit code $got (wanted $code), first line on std$stream:"
+    echo "  got:    $line"
+    echo "  wanted: $first"
+    [ ! -s "$scratch/$other" ] || echo "  and on std$other: $(head -n 1 "$scratch/$other")"
+  fi
+}
+
+adapters="mda hercules cga ega ega-mono mcga mcga-mono vga vga-mono ega-mda-primary"
+adapters+=" ega-mono-mda-primary vga-mono-display vga-mode7"
+run_case 0 out "Usage: kdxcfg [OPTION]..." --help
+run_case 0 out "Usage: kdxcfg [OPTION]..." -h
+run_case 0 out "Usage: kdxcfg [OPTION]..." --dir="$missing" --help
+run_case 0 out "kdxcfg $version" --version
+run_case 0 out "kdxcfg $version" --vers
+run_case 255 err "$no_terminal" --adapter=hercules
+run_case 255 err "$no_terminal" --adapter vga-mono
+run_case 255 err "$no_terminal" --dir="$scratch"
+run_case 255 err "$no_terminal" --dir "$scratch"
+run_case 2 err "kdxcfg: unknown adapter 'nope' for --adapter; one of: ${adapters}" --adapter=nope
+run_case 2 err "kdxcfg: unknown adapter 'VGA' for --adapter; one of: ${adapters}" --adapter=VGA
+run_case 2 err "kdxcfg: option '--adapter' needs a value" --adapter
+run_case 2 err "kdxcfg: --dir: $missing: No such file or directory" --dir="$missing"
+run_case 2 err "kdxcfg: --dir: $scratch/a file: not a directory" --dir="$scratch/a file"
+run_case 2 err "kdxcfg: --dir needs a directory" --dir=
+run_case 2 err "kdxcfg: option '--dir' needs a value" --dir
+run_case 2 err "kdxcfg: unknown option '--bogus'" --bogus
+run_case 2 err "kdxcfg: unknown option '--bogus'" --bogus=1
+run_case 2 err "kdxcfg: unknown option '-x'" -x
+run_case 2 err "kdxcfg: unknown option '-x'" -hx
+run_case 2 err "kdxcfg: option '--version' takes no value" --version=2
+run_case 2 err "kdxcfg: option '--help' takes no value" --help=all
+run_case 2 err "kdxcfg: unexpected argument 'KDX.CFG'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" KDX.CFG
+run_case 2 err "kdxcfg: unexpected argument '--help'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" -- --help
+run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $what"; fi
+}
+check "a refused --dir is not created" test ! -e "$missing"
+check "no KDX.CFG anywhere" test -z "$(find "$scratch" -name KDX.CFG)"
+"$program" --help >"$scratch/help"
+check "--help has under 25 lines" test "$(wc -l <"$scratch/help")" -lt 25
+check "--help is at most 79 columns wide" test "$(awk '{ if (length > n) n = length } END { print n }' "$scratch/help")" -le 79
+for name in $adapters; do
+  check "--help lists --adapter=$name" grep -qw -- "$name" "$scratch/help"
+done
+"$program" --bogus >/dev/null 2>"$scratch/err"
+check "an unknown option points to --help" \
+  test "$(sed -n 2p "$scratch/err")" = "Try 'kdxcfg --help' for more information."
+
+echo "options: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

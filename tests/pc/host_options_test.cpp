@@ -1,0 +1,81 @@
+// The host program's options: what each argument vector asks for. The
+// messages and exit codes of the real binary are checked end to end.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc/host/host_options.h"
+
+namespace host {
+namespace {
+
+HostOptions Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "kdxcfg");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return ParseHostOptions(static_cast<int>(arguments.size()), argv.data());
+}
+
+TEST(HostOptions, NamesEveryAdapterProfileAndTakesEachName) {
+  std::set<std::string> names;
+  for (Adapter adapter : AllAdapters()) {
+    std::string name = AdapterOptionName(adapter);
+    ASSERT_FALSE(name.empty()) << AdapterName(adapter);
+    EXPECT_TRUE(names.insert(name).second) << name << " twice";
+    for (const std::string& form : {"--adapter=" + name, std::string("--adapter")}) {
+      std::vector<std::string> arguments{form};
+      if (form == "--adapter") arguments.push_back(name);
+      HostOptions options = Parse(arguments);
+      EXPECT_EQ(options.action, HostOptions::Action::Run) << form << " " << options.error;
+      EXPECT_EQ(options.adapter, adapter) << form;
+    }
+    EXPECT_NE(UsageText().find(name), std::string::npos) << name << " missing from --help";
+  }
+  EXPECT_EQ(Parse({}).adapter, Adapter::VGAColour);
+  EXPECT_EQ(AdapterOptionName(Adapter::Hercules), std::string("hercules"));
+  EXPECT_EQ(AdapterOptionName(Adapter::VGAMono), std::string("vga-mono"));
+}
+
+TEST(HostOptions, DirIsResolvedToTheDirectoryItself) {
+  char pattern[] = "/tmp/kdx-options-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string scratch = pattern;
+  std::string real = scratch + "/real";
+  ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real", (scratch + "/link").c_str()), 0);
+  char resolvedScratch[PATH_MAX];
+  ASSERT_NE(realpath(scratch.c_str(), resolvedScratch), nullptr);
+
+  EXPECT_EQ(Parse({"--dir=" + scratch + "/link"}).directory,
+            std::string(resolvedScratch) + "/real");
+  EXPECT_EQ(Parse({"--dir", scratch + "/real/"}).directory, std::string(resolvedScratch) + "/real");
+  EXPECT_EQ(Parse({"--dir=/"}).directory, "/");
+  EXPECT_EQ(Parse({}).directory, "");
+  // The last --dir counts; --help needs no directory at all.
+  EXPECT_EQ(Parse({"--dir=/nonexistent-kdx", "--dir=/"}).directory, "/");
+  EXPECT_EQ(Parse({"--dir=/nonexistent-kdx", "--help"}).action, HostOptions::Action::Help);
+  EXPECT_EQ(Parse({"--dir=" + scratch + "/missing"}).action, HostOptions::Action::Refuse);
+
+  unlink((scratch + "/link").c_str());
+  rmdir(real.c_str());
+  rmdir(scratch.c_str());
+}
+
+TEST(HostOptions, ReadsEachArgumentVectorAfresh) {
+  EXPECT_EQ(Parse({"--bogus"}).action, HostOptions::Action::Refuse);
+  EXPECT_EQ(Parse({"--version"}).action, HostOptions::Action::Version);
+  EXPECT_EQ(Parse({"-h", "--version"}).action, HostOptions::Action::Help);
+  EXPECT_EQ(Parse({"--", "x"}).action, HostOptions::Action::Refuse);
+  EXPECT_EQ(Parse({"--"}).action, HostOptions::Action::Run);
+  EXPECT_EQ(Parse({"--adapter=cga", "--adapter=mda"}).adapter, Adapter::MDA);
+}
+
+}  // namespace
+}  // namespace host
