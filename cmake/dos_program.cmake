@@ -77,7 +77,8 @@ endfunction()
 
 set(kdx_dos_program_sources
     src/pc/dos/start.S src/pc/dos/keyboard_bios.cpp src/pc/dos/keyboard_script.cpp
-    src/pc/dos/program.cpp tests/dos/detect_video.cpp tests/dos/critical_entry.cpp)
+    src/pc/dos/program.cpp tests/dos/detect_video.cpp tests/dos/critical_entry.cpp
+    tests/dos/fault_probe.cpp)
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
@@ -95,4 +96,9 @@ kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/mach
 kdx_dos_program(kdx_criterr_dos CRITERR.COM ${kdx_services_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/critical_entry.cpp)
+# What the fault test reads back from DOS: the screen a program left, and
+# the current directory of a drive under the critical-error guard.
+kdx_dos_program(kdx_faults_dos FAULTS.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
+                tests/dos/fault_probe.cpp)
 set(KDX_DOS_BUILT TRUE)

@@ -2,13 +2,14 @@
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
 # test: also tmux for the end-to-end tests, clang for the DOS program,
-# DOSBox with Xvfb, xdotool and xwd for its tests, xterm for the
-# real-terminal test, man-db and groff for the manual page, and dpkg-dev for
-# the Debian package's dependencies).
+# DOSBox with Xvfb, xdotool and xwd for its tests, dosfstools and mtools for
+# the floppy images of its fault test, xterm for the real-terminal test,
+# man-db and groff for the manual page, and dpkg-dev for the Debian package's
+# dependencies).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
-  need+=(tmux clang dosbox xvfb xdotool x11-apps xterm man-db groff dpkg-dev)
+  need+=(tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm man-db groff dpkg-dev)
 fi
 missing=()
 for package in "${need[@]}"; do

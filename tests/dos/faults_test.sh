@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Faults on DOS: KDXTEST.COM in DOSBox (machine vgaonly) saving onto a FAT
+# floppy image made here and attached with imgmount, so that DOS's own file
+# attributes and free space are in play.
+#   - a read-only KDX.CFG is refused: "Path/File access error", exit code 255,
+#     the file unchanged and still read-only, nothing left beside it;
+#   - a disk too full for the new file: "Disk full", exit code 255, the old
+#     KDX.CFG byte for byte, no temporary left and its clusters free again;
+#     the same image with room saves, so the failures come from the faults;
+#   - CurrentDirectory of a drive DOS does not know gives the empty string and
+#     the program goes on, with INT 24h as it was.
+# The program and KDX.CFG are on A:, run as A:\KDXTEST from C:\ (a host
+# directory), where the key script is read and the pages, the screen and the
+# exit code are written. Images are read back with mtools.
+#
+#   faults_test.sh KDXTEST.COM FAULTS.COM
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/dosbox_lib.sh"
+dos_program="$1"
+faults_program="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# KDX.CFG lines, each padded to 65 characters and ended by CR LF.
+config_lines() {
+  local line
+  for line in "$@"; do printf '%-65s\r\n' "$line"; done
+}
+
+# Twenty entries: three 512-byte clusters, so that a save can stop part way.
+fixture() {
+  local i lines=()
+  for i in $(seq -w 0 19); do lines+=("E$i  C:\\VIEW\\VIEW$i.EXE ~"); done
+  config_lines "${lines[@]}"
+}
+
+# The save every case makes: Insert htm with a viewer, then Quit and yes.
+keys=(INS =htm "=LYNX.EXE ~" ENTER ESC =y ENTER)
+
+free_bytes() {
+  mdir -i "$1" ::/ | awk '/bytes free/' | tr -dc 0-9
+}
+
+# new_image IMAGE: an empty 160 KiB floppy of 512-byte clusters holding
+# KDXTEST.COM and the fixture as KDX.CFG.
+new_image() {
+  local image="$1"
+  mkfs.fat -C -s 1 "$image" 160 >/dev/null
+  fixture >"$work/KDX.CFG"
+  mcopy -i "$image" "$dos_program" ::/KDXTEST.COM
+  mcopy -i "$image" "$work/KDX.CFG" ::/KDX.CFG
+}
+
+# run_dos CASE IMAGE COMMANDS...: a fresh C:\ with the key script and
+# FAULTS.COM, the image as A:, the commands, then the exit code of the last
+# program before "FAULTS S" into EXIT.TXT and the screen into SCREEN.TXT.
+run_dos() {
+  local name="$1" image="$2"
+  shift 2
+  local drive="$work/$name"
+  mkdir -p "$drive"
+  cp "$faults_program" "$drive/FAULTS.COM"
+  python3 "$here/key_script.py" "$drive/KEYS.SCR" "${keys[@]}"
+  local commands=('@echo off' "imgmount a \"$image\" -t floppy" "$@")
+  mapfile -t -O ${#commands[@]} commands < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
+  commands+=('FAULTS S')
+  dosbox_run vgaonly "$drive" "$work/$name.log" "${commands[@]}" || true
+}
+
+# The screen line below "Save Changes?  y" that is not blank: the message.
+message_after_save() {
+  local screen="$1"
+  [ -f "$screen" ] || { echo "(no SCREEN.TXT)"; return; }
+  tr -d '\r' <"$screen" | sed 's/ *$//' | awk 'asked && $0 != "" { print; exit }
+    /Save Changes\?  y/ { asked = 1 }'
+}
+
+# check_save CASE IMAGE EXIT MESSAGE EXPECTED_CFG FREE_BEFORE: the exit code,
+# the message, KDX.CFG against EXPECTED_CFG, no leftovers, the free space.
+check_save() {
+  local name="$1" image="$2" expected_exit="$3" expected_message="$4" expected_cfg="$5"
+  local free_before="$6" ok=1
+  local exit_code message free_after listing
+  exit_code=$(dosbox_exit_code "$work/$name/EXIT.TXT")
+  message=$(message_after_save "$work/$name/SCREEN.TXT")
+  [ "$exit_code" = "$expected_exit" ] || { fail "$name: exit code $exit_code, not $expected_exit"; ok=0; }
+  [ "$message" = "$expected_message" ] || {
+    fail "$name: the line after the answer is \"$message\", not \"$expected_message\""
+    ok=0
+  }
+  rm -f "$work/$name/KDX.CFG"
+  if mcopy -n -i "$image" ::/KDX.CFG "$work/$name/KDX.CFG" 2>/dev/null; then
+    cmp "$work/$name/KDX.CFG" "$expected_cfg" || { fail "$name: KDX.CFG is not as expected"; ok=0; }
+  else
+    fail "$name: no KDX.CFG on the image"
+    ok=0
+  fi
+  listing=$(mdir -b -i "$image" ::/)
+  for leftover in 'KDXCFG.$$$' KDXCFG.OLD; do
+    if grep -qF "$leftover" <<<"$listing"; then
+      fail "$name: $leftover left on the image"
+      ok=0
+    fi
+  done
+  free_after=$(free_bytes "$image")
+  [ "$free_after" = "$free_before" ] || {
+    fail "$name: $free_before bytes free before the save, $free_after after"
+    ok=0
+  }
+  [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), $free_after bytes free, no temporary"
+}
+
+# A read-only KDX.CFG: refused before anything is written.
+image="$work/readonly.img"
+new_image "$image"
+mattrib -i "$image" +r ::/KDX.CFG
+free=$(free_bytes "$image")
+run_dos read_only "$image" 'A:\KDXTEST'
+check_save read_only "$image" 255 "Path/File access error" "$work/KDX.CFG" "$free"
+mattrib -i "$image" ::/KDX.CFG | grep -q '^ *A* *R' ||
+  fail "read_only: KDX.CFG lost its read-only attribute: $(mattrib -i "$image" ::/KDX.CFG)"
+
+# A full disk: a filler leaves FREE clusters, too few for the new file's
+# three (the first write then fails at once, or after one cluster).
+for clusters in 0 1; do
+  name="disk_full_$clusters"
+  image="$work/$name.img"
+  new_image "$image"
+  head -c $(($(free_bytes "$image") - clusters * 512)) /dev/zero >"$work/FILLER"
+  mcopy -i "$image" "$work/FILLER" ::/FILLER
+  free=$(free_bytes "$image")
+  [ "$free" = $((clusters * 512)) ] || fail "$name: the filler left $free bytes free"
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  check_save "$name" "$image" 255 "Disk full" "$work/KDX.CFG" "$free"
+done
+
+# The same image with room: the save goes through, sorted, NULs as blanks.
+image="$work/room.img"
+new_image "$image"
+cp "$work/KDX.CFG" "$work/saved.CFG"
+config_lines "HTM  LYNX.EXE ~" >>"$work/saved.CFG"
+free=$(free_bytes "$image")
+run_dos room "$image" 'A:\KDXTEST'
+check_save room "$image" 0 "" "$work/saved.CFG" "$free"
+
+# CurrentDirectory under the critical-error guard: C: and A: (its current
+# directory changed to \SUB) are known; L: is a letter DOSBox has no drive
+# for, which DOS answers with carry and error 0Fh (invalid drive).
+image="$work/drives.img"
+new_image "$image"
+mmd -i "$image" ::/SUB
+run_dos current_directory "$image" 'cd A:\SUB' 'FAULTS D CAL'
+result="$work/current_directory/CURDIR.TXT"
+expected=$'C=[\\]\r\nA=[\\SUB]\r\nL=[]\r\nint24=same\r'
+exit_code=$(dosbox_exit_code "$work/current_directory/EXIT.TXT")
+if [ ! -f "$result" ]; then
+  fail "current_directory: FAULTS.COM wrote no CURDIR.TXT (exit code $exit_code)"
+elif [ "$(cat "$result")" != "$expected" ] || [ "$exit_code" != 0 ]; then
+  fail "current_directory: exit code $exit_code, CURDIR.TXT: $(tr '\r\n' ' ;' <"$result")"
+else
+  echo "ok: current_directory: $(tr -d '\r' <"$result" | paste -sd ' '), exit code $exit_code"
+fi
+
+[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "faults on DOS: refused, full and unknown drives handled, KDX.CFG whole"
