@@ -6,6 +6,8 @@
 #     the file unchanged and still read-only, nothing left beside it;
 #   - a disk too full for the new file: "Disk full", exit code 255, the old
 #     KDX.CFG byte for byte, no temporary left and its clusters free again;
+#     a root directory with no room for the temporary's name: DOS's error,
+#     255, the old KDX.CFG;
 #     the same image with room saves, so the failures come from the faults;
 #   - CurrentDirectory of a drive DOS does not know gives the empty string and
 #     the program goes on, with INT 24h as it was.
@@ -48,11 +50,12 @@ free_bytes() {
   mdir -i "$1" ::/ | awk '/bytes free/' | tr -dc 0-9
 }
 
-# new_image IMAGE: an empty 160 KiB floppy of 512-byte clusters holding
-# KDXTEST.COM and the fixture as KDX.CFG.
+# new_image IMAGE [ROOT_ENTRIES]: an empty 160 KiB floppy of 512-byte
+# clusters (and room for ROOT_ENTRIES names in its root directory, 64 unless
+# told) holding KDXTEST.COM and the fixture as KDX.CFG.
 new_image() {
-  local image="$1"
-  mkfs.fat -C -s 1 "$image" 160 >/dev/null
+  local image="$1" entries="${2:-64}"
+  mkfs.fat -C -s 1 -r "$entries" "$image" 160 >/dev/null
   fixture >"$work/KDX.CFG"
   mcopy -i "$image" "$dos_program" ::/KDXTEST.COM
   mcopy -i "$image" "$work/KDX.CFG" ::/KDX.CFG
@@ -140,6 +143,19 @@ for clusters in 0 1; do
   run_dos "$name" "$image" 'A:\KDXTEST'
   check_save "$name" "$image" 255 "Disk full" "$work/KDX.CFG" "$free"
 done
+
+# A full root directory (16 names, 14 beside KDXTEST.COM and KDX.CFG): the
+# temporary cannot be created. DOSBox 0.74 answers that create with error 2,
+# where MS-DOS gives 5.
+image="$work/root_full.img"
+new_image "$image" 16
+for i in $(seq 1 14); do
+  echo "$i" >"$work/FILE$i"
+  mcopy -i "$image" "$work/FILE$i" "::/FILE$i"
+done
+free=$(free_bytes "$image")
+run_dos root_full "$image" 'A:\KDXTEST'
+check_save root_full "$image" 255 "File not found" "$work/KDX.CFG" "$free"
 
 # The same image with room: the save goes through, sorted, NULs as blanks.
 image="$work/room.img"
