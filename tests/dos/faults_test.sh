@@ -18,6 +18,7 @@
 #   faults_test.sh KDXTEST.COM FAULTS.COM
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=dosbox_lib.sh
 source "$here/dosbox_lib.sh"
 dos_program="$1"
 faults_program="$2"
@@ -44,7 +45,7 @@ fixture() {
 }
 
 # The save every case makes: Insert htm with a viewer, then Quit and yes.
-keys=(INS =htm "=LYNX.EXE ~" ENTER ESC =y ENTER)
+keys=(INS "=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
 
 free_bytes() {
   mdir -i "$1" ::/ | awk '/bytes free/' | tr -dc 0-9
