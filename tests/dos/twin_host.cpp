@@ -5,8 +5,12 @@
 // the page at each wait, as pc/dos/page_dump.h reads it on both machines. The program ends
 // with exit code 254 when the script has no key left.
 //
-//   twin_host DIRECTORY   (holds KEYS.SCR and, if the run starts with one,
-//                          KDX.CFG; the program file is taken to lie there)
+//   twin_host DIRECTORY [MACHINE]
+//
+// DIRECTORY holds KEYS.SCR and, if the run starts with one, KDX.CFG; the
+// program file is taken to lie there. MACHINE is the DOSBox machine type the
+// run is compared with (vgaonly, the default, ega, cga or hercules); the
+// virtual PC takes the adapter profile of that machine's BIOS.
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,11 +60,41 @@ class ScriptWithDump : public host::KeySource {
   std::FILE* dump_;
 };
 
+bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
+  const struct {
+    const char* machine;
+    host::Adapter adapter;
+  } machines[] = {{"vgaonly", host::Adapter::VGAColour},
+                  {"ega", host::Adapter::EGAColour},
+                  {"cga", host::Adapter::CGA},
+                  {"hercules", host::Adapter::Hercules}};
+  for (const auto& known : machines) {
+    if (machine == known.machine) {
+      adapter = known.adapter;
+      return true;
+    }
+  }
+  return false;
+}
+
+// DOSBox's BIOS leaves the colour cursor shape 0607h in mode 07h, where the
+// BIOS of a real monochrome card sets 0B0Ch, as the virtual PC's profile
+// does; both runs start from DOSBox's shape, so that the comparison is of
+// the two platform layers and not of the two BIOSes.
+void StartLikeDosBox(host::Adapter adapter) {
+  if (adapter != host::Adapter::Hercules) return;
+  Registers registers = {};
+  registers.ax = MakeWord(VideoSetCursorShape, 0);
+  registers.cx = 0x0607;
+  Interrupt(VideoInterrupt, registers);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: twin_host DIRECTORY\n");
+  host::Adapter adapter = host::Adapter::VGAColour;
+  if (argc < 2 || argc > 3 || (argc == 3 && !AdapterOfMachine(argv[2], adapter))) {
+    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|ega|cga|hercules]\n");
     return 2;
   }
   std::string directory = argv[1];
@@ -81,9 +115,10 @@ int main(int argc, char** argv) {
   }
 
   host::MachineSetup setup;
-  setup.adapter = host::Adapter::VGAColour;
+  setup.adapter = adapter;
   setup.programPath = std::string(cwd) + "/KDXTEST.COM";
   host::ResetMachine(setup);
+  StartLikeDosBox(adapter);
   ScriptWithDump keys(std::move(script), dump);
   host::SetKeySource(&keys);
   host::SetProcessEndHandler([dump](int exitCode, const std::string& message) {

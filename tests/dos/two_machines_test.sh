@@ -31,6 +31,14 @@ fixture() {
   done
 }
 
+# 500 entries, extensions 000 to 499, each with its own viewer.
+full_fixture() {
+  local i
+  for ((i = 499; i >= 0; i--)); do
+    printf '%-65s\r\n' "$(printf '%03d  VIEW%03d.EXE ~' "$i" "$i")"
+  done
+}
+
 # Shows dump N of two dump files side by side when they differ.
 show_difference() {
   python3 - "$1" "$2" <<'PY'
@@ -61,7 +69,8 @@ PY
 }
 
 # run_case NAME WITH_FIXTURE EXIT_CODE KEY_TOKENS...: EXIT_CODE 0 for a run
-# that ends by Quit, 254 for one whose script runs out.
+# that ends by Quit, 254 for one whose script runs out. WITH_FIXTURE: yes,
+# no, or full (500 entries). The machine is CASE_MACHINE, vgaonly by default.
 run_case() {
   local name="$1" with_fixture="$2" expected_exit="$3"
   shift 3
@@ -70,17 +79,19 @@ run_case() {
   cp "$dos_program" "$dos/KDX/KDXTEST.COM"
   python3 "$here/key_script.py" "$dos/KDX/KEYS.SCR" "$@"
   cp "$dos/KDX/KEYS.SCR" "$host/KEYS.SCR"
-  if [ "$with_fixture" = yes ]; then
-    fixture >"$dos/KDX/KDX.CFG"
-    cp "$dos/KDX/KDX.CFG" "$host/KDX.CFG"
-  fi
+  case "$with_fixture" in
+    yes) fixture >"$dos/KDX/KDX.CFG" ;;
+    full) full_fixture >"$dos/KDX/KDX.CFG" ;;
+  esac
+  [ ! -f "$dos/KDX/KDX.CFG" ] || cp "$dos/KDX/KDX.CFG" "$host/KDX.CFG"
+  local machine="${CASE_MACHINE:-vgaonly}"
 
   local commands=(cls 'cd \KDX' KDXTEST)
   mapfile -t -O 3 commands < <(dosbox_errorlevel_commands 'C:\KDX\EXIT.TXT')
-  dosbox_run vgaonly "$dos" "$work/$name/dosbox.log" "${commands[@]}" || true
+  dosbox_run "$machine" "$dos" "$work/$name/dosbox.log" "${commands[@]}" || true
   local dos_exit host_exit=0
   dos_exit=$(dosbox_exit_code "$dos/KDX/EXIT.TXT")
-  "$twin_host" "$host" >"$work/$name/host.log" 2>&1 || host_exit=$?
+  "$twin_host" "$host" "$machine" >"$work/$name/host.log" 2>&1 || host_exit=$?
 
   # A DOS run that used up its script ends its dump with "STACK" and the
   # deepest stack use, a word; one that ended by Quit has no such record.
@@ -126,6 +137,15 @@ run_case delete_redo yes 0 DOWN DOWN DEL "=y,n" ENTER =y ENTER ESC =n ENTER
 # The help page, an Edit with Alt+C and Alt+R, the list keys, and a save.
 run_case help_and_edit yes 0 F1 SPACE END F3 ENTER ALTC "=VIEW.EXE ~" ENTER HOME PGDN UP F3 RIGHT \
   ALTC ALTR ENTER ENTER ESC =y ENTER
+
+# A full table: the list scrolls, and Add says the table is full.
+run_case full_table full 0 PGDN PGDN DOWN END UP PGUP INS SPACE HOME DEL =n ENTER ESC =n ENTER
+# The same flows on the other adapters' BIOSes: the monochrome display
+# memory and cursor shapes of a Hercules card, the retrace waits of a CGA.
+CASE_MACHINE=hercules run_case hercules_edit yes 0 INS =htm "=LYNX.EXE ~" ENTER F3 ALTC ENTER \
+  INS ENTER ESC =y ENTER
+CASE_MACHINE=cga run_case cga_edit yes 0 F1 SPACE DOWN F3 ENTER INS ENTER ESC =y ENTER
+CASE_MACHINE=ega run_case ega_edit yes 0 DOWN DEL =y ENTER ESC =y ENTER
 
 # A script that runs out inside a field: the DOS run reports its stack use.
 run_case script_runs_out yes 254 INS =htm "=C:\\NET\\LY"
