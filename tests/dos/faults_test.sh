@@ -167,6 +167,31 @@ free=$(free_bytes "$image")
 run_dos room "$image" 'A:\KDXTEST'
 check_save room "$image" 0 "" "$work/saved.CFG" "$free"
 
+# A save cut short between its two renames: no KDX.CFG, the table in
+# KDXCFG.OLD and the finished new file in KDXCFG.$$$. The program starts
+# with the Add dialog; its save takes the temporary's name again but keeps
+# KDXCFG.OLD, the user's last table, whole.
+image="$work/interrupted.img"
+new_image "$image"
+mren -i "$image" ::/KDX.CFG ::/KDXCFG.OLD
+mcopy -i "$image" "$work/KDX.CFG" '::/KDXCFG.$$$'
+saved_keys=("${keys[@]}")
+keys=("=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
+run_dos interrupted "$image" 'A:\KDXTEST'
+keys=("${saved_keys[@]}")
+config_lines "HTM  LYNX.EXE ~" >"$work/interrupted.CFG"
+rm -f "$work/interrupted/KDX.CFG" "$work/interrupted/OLD"
+mcopy -n -i "$image" ::/KDX.CFG "$work/interrupted/KDX.CFG" 2>/dev/null || true
+mcopy -n -i "$image" ::/KDXCFG.OLD "$work/interrupted/OLD" 2>/dev/null || true
+exit_code=$(dosbox_exit_code "$work/interrupted/EXIT.TXT")
+if [ "$exit_code" = 0 ] && cmp -s "$work/interrupted/KDX.CFG" "$work/interrupted.CFG" &&
+  cmp -s "$work/interrupted/OLD" "$work/KDX.CFG" &&
+  ! mdir -b -i "$image" ::/ | grep -qF 'KDXCFG.$$$'; then
+  echo "ok: interrupted: the new KDX.CFG saved, KDXCFG.OLD kept whole, no temporary"
+else
+  fail "interrupted: exit code $exit_code; KDX.CFG $(cmp -s "$work/interrupted/KDX.CFG" "$work/interrupted.CFG" && echo as expected || echo wrong); KDXCFG.OLD $(cmp -s "$work/interrupted/OLD" "$work/KDX.CFG" && echo kept || echo lost); files: $(mdir -b -i "$image" ::/ | tr '\n' ' ')"
+fi
+
 # CurrentDirectory under the critical-error guard: C: and A: (its current
 # directory changed to \SUB) are known; L: is a letter DOSBox has no drive
 # for, which DOS answers with carry and error 0Fh (invalid drive).

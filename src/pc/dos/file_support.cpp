@@ -17,12 +17,16 @@ constexpr DosError DosInvalidFunction = 1;
 
 // The temporary beside the target while it is written, and the old file's
 // name while the new one takes its place. A save cut short by a power
-// failure leaves at most these two, which the next save reuses.
+// failure leaves at most these two. The next save reuses the temporary's
+// name; the old file's copy it deletes only while KDX.CFG exists, for a save
+// cut short between its two renames leaves no KDX.CFG, and then that copy
+// is the table the user last had.
 const char TemporaryName[] = "KDXCFG.$$$";
 const char AsideName[] = "KDXCFG.OLD";
 
 struct Replacement {
   bool open;
+  bool targetExists;
   FileHandle handle;
   char target[MaxPath];
   char temporary[MaxPath];
@@ -133,6 +137,7 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
   DosError error = CallWithPath(DosFileAttributes, GetAttributes, path, registers);
   if (error == DosOk && (registers.cx & AttributeReadOnly) != 0) return DosAccessDenied;
   if (error != DosOk && error != DosFileNotFound) return error;
+  replacement.targetExists = error == DosOk;
 
   registers = Registers{};
   registers.cx = 0;  // an ordinary file
@@ -180,20 +185,21 @@ DosError CommitReplacement(FileHandle handle) {
 
   // The old file steps aside (DOS renames only to a free name), the new one
   // takes its name, and only then is the old one deleted.
-  DeleteFile(replacement.aside);
-  error = RenameFile(replacement.target, replacement.aside);
-  bool hadOld = error == DosOk;
-  if (error != DosOk && error != DosFileNotFound) {
-    DeleteFile(replacement.temporary);
-    return error;
+  if (replacement.targetExists) {
+    DeleteFile(replacement.aside);
+    error = RenameFile(replacement.target, replacement.aside);
+    if (error != DosOk) {
+      DeleteFile(replacement.temporary);
+      return error;
+    }
   }
   error = RenameFile(replacement.temporary, replacement.target);
   if (error != DosOk) {
-    if (hadOld) RenameFile(replacement.aside, replacement.target);
+    if (replacement.targetExists) RenameFile(replacement.aside, replacement.target);
     DeleteFile(replacement.temporary);
     return error;
   }
-  if (hadOld) DeleteFile(replacement.aside);
+  if (replacement.targetExists) DeleteFile(replacement.aside);
   return DosOk;
 }
 
