@@ -75,6 +75,13 @@ if [ ! -s "$scratch/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 
+# é has no key on the server's default keyboard. Given one before xterm
+# starts, xdotool types it with that key; otherwise it would bind a key for a
+# moment, a race that xterm loses on a busy machine (it reads the key before
+# the new binding).
+free_keycode=$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { code = $2 } END { print code }')
+xmodmap -e "keycode $free_keycode = eacute Eacute"
+
 dir="$scratch/program"
 mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
