@@ -75,10 +75,10 @@ if [ ! -s "$scratch/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 
-# é has no key on the server's default keyboard. Given one before xterm
-# starts, xdotool types it with that key; otherwise it would bind a key for a
-# moment, a race that xterm loses on a busy machine (it reads the key before
-# the new binding).
+# é has no key on the server's default keyboard: it gets one before xterm
+# starts, and is pressed by that key's name. xdotool's type would bind a
+# spare key for a moment instead, which on a busy machine xterm at times
+# reads before the binding.
 free_keycode=$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { code = $2 } END { print code }')
 xmodmap -e "keycode $free_keycode = eacute Eacute"
 
@@ -214,7 +214,8 @@ type_text doc
 check "Insert: the viewer field after a full extension" wait_for shows "Viewer:"
 # Letters beyond ASCII still type as themselves: é is code page 437's 82h,
 # not Alt with a key.
-type_text 'list.com ~ /é'
+type_text 'list.com ~ /'
+press eacute
 check "Insert: é typed as itself" wait_for row_is 20 "    Viewer:   LIST.COM ~ /é"
 press Return
 check "Insert: DOC is listed" wait_for shows "DOC  LIST.COM ~ /é"
