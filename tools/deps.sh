@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is
-# missing. Usage: tools/deps.sh [build|test]  (build: enough to run kdxcfg;
-# test: also tmux for the end-to-end tests, clang for the DOS program,
-# DOSBox with Xvfb, xdotool and xwd for its tests, dosfstools and mtools for
-# the floppy images of its fault test, xterm for the real-terminal test,
-# man-db and groff for the manual page, and dpkg-dev for the Debian package's
-# dependencies).
+# missing. Usage: tools/deps.sh [build|test|bench]  (build: enough to run
+# kdxcfg; test: also tmux for the end-to-end tests, clang for the DOS
+# program, DOSBox with Xvfb, xdotool and xwd for its tests, dosfstools and
+# mtools for the floppy images of its fault test, xterm for the
+# real-terminal test, man-db and groff for the manual page, dpkg-dev for the
+# Debian package's dependencies, and what the benchmark's smoke run needs;
+# bench: the benchmark's: python3-pyte, valgrind, dialog and whiptail).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
   need+=(tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm x11-xserver-utils man-db groff dpkg-dev)
+fi
+if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
+  need+=(python3 python3-pyte valgrind dialog whiptail)
 fi
 missing=()
 for package in "${need[@]}"; do

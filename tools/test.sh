@@ -11,6 +11,8 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The benchmark's harness works (its figures are not judged here).
+bash bench/run.sh --smoke --kdxcfg build/kdxcfg
 
 cmake -S . -B build-sanitize -DKDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"
