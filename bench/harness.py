@@ -54,6 +54,8 @@ def terminfo_keys():
         "F1": capability("kf1"),
         "F3": capability("kf3"),
         "Insert": capability("kich1"),
+        "Right": capability("kcuf1"),
+        "Left": capability("kcub1"),
         "Escape": b"\x1b",
         "Enter": b"\r",
     }
@@ -133,6 +135,27 @@ def programs_for(entries, kdxcfg, floor, scratch):
 # ----------------------------------------------------------- a pty session
 
 
+class XtermScreen(pyte.Screen):
+    """pyte's screen, erasing the display as an xterm does (it has back
+    colour erase): every cell of the erased rows takes the current colours,
+    not only the cells that were written before."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        if how == 0:
+            rows = range(self.cursor.y + 1, self.lines)
+        elif how == 1:
+            rows = range(self.cursor.y)
+        else:
+            rows = range(self.lines)
+        self.dirty.update(rows)
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+        if how in (0, 1):
+            self.erase_in_line(how)
+
+
 class Session:
     """One program in a fresh 80x25 pseudo-terminal, read through pyte."""
 
@@ -141,7 +164,7 @@ class Session:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         slave_name = os.ttyname(slave)
         os.close(slave)
-        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.screen = XtermScreen(COLUMNS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
         self.total_bytes = 0
         argv = (wrap or []) + argv
@@ -492,14 +515,14 @@ def print_table(entries, names, timing, keys, instructions, runs, relocs):
 
 
 def screen_run(kdxcfg, scratch, path):
-    """One navigation run of kdxcfg with 500 entries: the emulated screen
-    after every key (a resize too), as JSON lines, for comparing builds."""
-    programs = programs_for(500, kdxcfg, "/bin/true", scratch)
-    program = programs[0]
+    """One navigation run of kdxcfg with 100 entries: the emulated screen
+    after every key (and resize), as JSON lines, for comparing builds."""
+    program = programs_for(100, kdxcfg, "/bin/true", scratch)[0]
     session, _ = start_session(program)
     steps = (["Down"] * 12 + ["PgDn", "PgDn", "End", "Up", "PgUp", "Home", "Up", "Enter", "F1",
-                              "Enter", "Insert", "t", "x", "t", "Escape", "F3", "Right", "Escape",
-                              "resize 20x60", "Down", "resize 25x80", "Down", "End", "Escape"])
+                              "Enter", "Insert", "t", "x", "t", "v", "Left", "Escape", "F3",
+                              "Right", "End", "Escape", "resize 20x60", "Down", "resize 25x80",
+                              "Down", "End", "Escape", "n"])
     shots = [("start", session.snapshot())]
     try:
         for step in steps:
@@ -511,6 +534,7 @@ def screen_run(kdxcfg, scratch, path):
                 session.send(KEYS[step] if step in KEYS else step.encode())
             session.settle(0.3)
             shots.append((step, session.snapshot()))
+        session.send(KEYS["Enter"])
         session.wait_exit()
     finally:
         session.close()

@@ -55,6 +55,31 @@ TEST_F(BiosTest, ScreenViewsFollowTheActivePage) {
   EXPECT_EQ(host::ScreenCell(1, 1, 0).character, 'A');
 }
 
+TEST_F(BiosTest, PageBytesAreThePageAsItLiesInMemory) {
+  WriteFarWord(0xB800, 0x1000 + 160 + 2, 0x4F42);  // page 1, row 2, column 2
+  const uint8_t* page1 = host::PageBytes(4000, 1);
+  ASSERT_NE(page1, nullptr);
+  EXPECT_EQ(page1[162], 'B');
+  EXPECT_EQ(page1[163], 0x4F);
+  EXPECT_EQ(page1[0], ' ');  // the rest as the reset left it
+  EXPECT_EQ(page1[1], 0x07);
+  host::SetActivePage(1);
+  EXPECT_EQ(host::PageBytes(4000), page1);
+  // Page 72 of 4096 bytes would reach past the end of the 1 MiB.
+  EXPECT_NE(host::PageBytes(4096, 71), nullptr);
+  EXPECT_EQ(host::PageBytes(4097, 71), nullptr);
+}
+
+TEST_F(BiosTest, ResetOfAUsedMachineClearsItsMemory) {
+  WriteFarByte(0x9000, 0x1234, 0xA5);
+  WriteFarByte(0xF000, 0xFFFF, 0x5A);
+  WriteFarWord(0xB800, 0x7FFE, 0x1E41);  // the last cell of colour display memory
+  StartMachine(host::MachineSetup{});
+  EXPECT_EQ(ReadFarByte(0x9000, 0x1234), 0);
+  EXPECT_EQ(ReadFarByte(0xF000, 0xFFFF), 0);
+  EXPECT_EQ(ReadFarWord(0xB800, 0x7FFE), 0x0720);
+}
+
 TEST_F(BiosTest, KeysComeFromTheBiosBufferFirstThenTheSource) {
   Press(host::keys::F1);
   host::QueueKey({'x', 0x2D});

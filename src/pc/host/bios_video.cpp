@@ -124,10 +124,7 @@ void ResetVideo(const AdapterProfile& profile) {
   // Blank display memory: every cell a blank in light grey on black.
   uint16_t segment = profile.monoMode ? MonoDisplaySegment : ColourDisplaySegment;
   uint32_t bytes = profile.monoMode ? 0x10000 : 0x8000;
-  for (uint32_t offset = 0; offset < bytes; offset += 2) {
-    PokeByte(segment, static_cast<uint16_t>(offset), ' ');
-    PokeByte(segment, static_cast<uint16_t>(offset + 1), 0x07);
-  }
+  FillCells(segment, 0, ' ', 0x07, bytes / 2);
 }
 
 void VideoService(Registers& registers) {

@@ -14,13 +14,13 @@
 namespace host {
 namespace {
 
-std::vector<uint8_t>& MemoryBytes() {
-  static std::vector<uint8_t> memory(machine::MemorySize, 0);
-  return memory;
-}
+// Static storage, so that the memory starts as zero pages that the program
+// never touches and that take no room until it writes them.
+uint8_t memoryBytes[machine::MemorySize];
 
 struct MachineState {
   MachineSetup setup;
+  bool used = false;  // reset once already: the memory holds what it wrote
   bool interruptsOn = true;
   bool logging = false;
   std::vector<Event> events;
@@ -98,7 +98,7 @@ uint32_t CellAddress(int row, int column, int page) {
 namespace machine {
 
 uint8_t* Memory() {
-  return MemoryBytes().data();
+  return memoryBytes;
 }
 
 uint8_t PeekByte(uint16_t segment, uint16_t offset) {
@@ -115,6 +115,14 @@ void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   PokeByte(segment, offset, LowByte(value));
   PokeByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
+void FillCells(uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute,
+               size_t count) {
+  uint8_t* cell = Memory() + LinearAddress(segment, offset);
+  for (size_t i = 0; i < count; ++i, cell += 2) {
+    cell[0] = character;
+    cell[1] = attribute;
+  }
 }
 void PokeBytes(uint16_t segment, uint16_t offset, const void* bytes, size_t count) {
   const uint8_t* source = static_cast<const uint8_t*>(bytes);
@@ -143,7 +151,9 @@ void ResetMachine(const MachineSetup& setup) {
   state.interruptsOn = true;
   state.logging = false;
   state.events.clear();
-  std::memset(machine::Memory(), 0, machine::MemorySize);
+  // The first machine of the process finds the memory zero already.
+  if (state.used) std::memset(machine::Memory(), 0, machine::MemorySize);
+  state.used = true;
   // Every vector points at a bare IRET in the ROM until someone installs one.
   for (uint16_t vector = 0; vector < 256; ++vector) {
     machine::PokeWord(0, static_cast<uint16_t>(vector * 4), machine::IretOffset);
@@ -198,6 +208,14 @@ void SetActivePage(uint8_t page) {
 Cell ScreenCell(int row, int column, int page) {
   uint32_t address = CellAddress(row, column, page);
   return Cell{machine::Memory()[address], machine::Memory()[Wrap(address + 1)]};
+}
+
+const uint8_t* PageBytes(size_t bytes, int page) {
+  uint16_t pageSize = machine::PeekWord(BiosDataSegment, BdaPageSize);
+  uint32_t start = machine::LinearAddress(DisplaySegment(), 0) +
+                   static_cast<uint32_t>(PageOrActive(page)) * pageSize;
+  if (start + bytes > machine::MemorySize) return nullptr;
+  return machine::Memory() + start;
 }
 
 std::string ScreenRow(int row, int page) {

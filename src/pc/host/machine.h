@@ -56,6 +56,10 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 void PokeBytes(uint16_t segment, uint16_t offset, const void* bytes, size_t count);
+// `count` screen cells from segment:offset, all one character and attribute;
+// the cells must lie below the end of memory.
+void FillCells(uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute,
+               size_t count);
 
 // A programming error of the program under test: a service or function that
 // the virtual PC does not offer. Throws std::logic_error.

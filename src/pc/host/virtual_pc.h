@@ -160,6 +160,10 @@ struct Cell {
   uint8_t attribute;
 };
 Cell ScreenCell(int row, int column, int page = -1);  // -1: the active page
+// The `bytes` bytes of display page `page` as they lie in memory, cell
+// after cell and row after row, for reading a whole page at once; nullptr
+// when they would run past the end of memory.
+const uint8_t* PageBytes(size_t bytes, int page = -1);
 // Characters of one row (from 1), 80 of them, as raw code page 437 bytes.
 std::string ScreenRow(int row, int page = -1);
 

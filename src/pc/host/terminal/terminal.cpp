@@ -70,6 +70,13 @@ struct TerminalState {
   int cursorShape = 0;
   bool wasTooSmall = false;
   bool metaModeSet = false;  // MetaSendsEscapeOn was sent
+  // The cells of the page as curses now has them, laid out as in display
+  // memory, so that a frame hands curses only the cells that changed.
+  // Forgotten whenever curses's picture is something else: after a clear,
+  // a resize, the too-small notice.
+  uint8_t shown[PageRows][MaxPageColumns * 2] = {};
+  bool shownValid = false;
+  int shownColumns = 0;
   struct sigaction previousActions[HandledCount] = {};
   std::terminate_handler previousTerminate = nullptr;
 };
@@ -202,8 +209,26 @@ void SetCursorShape(int shape) {
   state.cursorShape = shape;
 }
 
+// Hands curses the cells of one row that differ from what it has.
+void DrawRow(int row, int columns, const uint8_t* cells, bool monochrome) {
+  TerminalState& state = State();
+  uint8_t* shown = state.shown[row];
+  size_t bytes = static_cast<size_t>(columns) * 2;
+  if (state.shownValid && std::memcmp(shown, cells, bytes) == 0) return;
+  for (int column = 0; column < columns; ++column) {
+    Cell cell{cells[2 * column], cells[2 * column + 1]};
+    if (state.shownValid && shown[2 * column] == cell.character &&
+        shown[2 * column + 1] == cell.attribute) {
+      continue;
+    }
+    DrawCell(row, column, cell, monochrome);
+  }
+  std::memcpy(shown, cells, bytes);
+}
+
 // Shows the active page of display memory and places the cursor as the
-// BIOS data area has it; curses sends only what changed.
+// BIOS data area has it. Only the cells that changed since the last frame
+// reach curses, which then sends only what the terminal lacks.
 void DrawScreen() {
   int pageColumns = ReadFarWord(BiosDataSegment, BdaColumns);
   if (pageColumns < 1) pageColumns = 1;
@@ -211,15 +236,32 @@ void DrawScreen() {
   bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
   int rows = PageRows < LINES ? PageRows : LINES;
   int columns = pageColumns < COLS ? pageColumns : COLS;
+  TerminalState& state = State();
+  if (columns != state.shownColumns) state.shownValid = false;
+  state.shownColumns = columns;
+  size_t rowBytes = static_cast<size_t>(pageColumns) * 2;
+  const uint8_t* page = PageBytes(rowBytes * PageRows);
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      DrawCell(row, column, ScreenCell(row + 1, column + 1), monochrome);
+    if (page != nullptr) {
+      DrawRow(row, columns, page + row * rowBytes, monochrome);
+      continue;
     }
+    // A page that would run past the end of memory, cell by cell: its
+    // addresses wrap round as the memory does.
+    uint8_t cells[MaxPageColumns * 2];
+    for (int column = 0; column < columns; ++column) {
+      Cell cell = ScreenCell(row + 1, column + 1);
+      cells[2 * column] = cell.character;
+      cells[2 * column + 1] = cell.attribute;
+    }
+    DrawRow(row, columns, cells, monochrome);
   }
+  state.shownValid = true;
 
   bool tooSmall = LINES < PageRows || COLS < pageColumns;
-  TerminalState& state = State();
   if (tooSmall) {
+    // The notice covers cells of the page: the next frame draws them all.
+    state.shownValid = false;
     attrset(A_REVERSE);
     mvaddnstr(LINES - 1, 0, TooSmallNotice, COLS);
     attrset(A_NORMAL);
@@ -245,13 +287,20 @@ void DrawScreen() {
   if (shown) SetCursorShape(block ? SteadyBlockCursor : SteadyUnderlineCursor);
 }
 
+// Clears curses's screen, and the terminal's at the next refresh; the next
+// frame then hands curses every cell.
+void ClearScreen() {
+  clear();
+  State().shownValid = false;
+}
+
 // Takes the terminal's new size; the next DrawScreen repaints every cell.
 void FollowResize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
-  clear();
+  ClearScreen();
   // Back from being stopped, another program may have had the terminal.
   State().cursorShape = 0;
 }
@@ -361,7 +410,7 @@ bool OpenTerminal(std::string& error) {
     std::fputs(MetaSendsEscapeOn, stdout);
     std::fflush(stdout);
   }
-  clear();
+  ClearScreen();
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
