@@ -380,14 +380,24 @@ bool OpenTerminal(std::string& error) {
     return false;
   }
   const char* term = std::getenv("TERM");
-  if (!CheckTerminalType(term, error)) return false;
+  if (!TerminalTypeIsSet(term, error)) return false;
   if (!OpenWakePipe()) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
   state.utf8 = LocaleIsUtf8();
-  if (newterm(term, stdout, stdin) == nullptr) {
-    error = "curses cannot start on TERM=" + ShownTerminalType(term);
+  // The terminal database is read once, by curses; only when curses cannot
+  // start is it read again, to say why.
+  SCREEN* screen = newterm(term, stdout, stdin);
+  if (screen == nullptr) {
+    if (CheckTerminalType(term, error))
+      error = "curses cannot start on TERM=" + ShownTerminalType(term);
+    return false;
+  }
+  if (!OpenTerminalCanPlaceCursor(term, error)) {
+    // Nothing has been drawn: only the terminal's modes are given back.
+    reset_shell_mode();
+    delscreen(screen);
     return false;
   }
   state.open = true;

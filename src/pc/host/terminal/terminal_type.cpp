@@ -8,25 +8,38 @@
 
 namespace host::terminal {
 
+namespace {
+
+bool CanPlaceCursor(const char* term, std::string& error) {
+  const char* placeCursor = tigetstr("cup");
+  if (placeCursor != nullptr && placeCursor != reinterpret_cast<const char*>(-1)) return true;
+  error = "the terminal type TERM=" + ShownTerminalType(term) + " cannot place its cursor";
+  return false;
+}
+
+}  // namespace
+
+bool TerminalTypeIsSet(const char* term, std::string& error) {
+  if (term != nullptr && *term != '\0') return true;
+  error = "TERM is not set, so the terminal type is unknown";
+  return false;
+}
+
 bool CheckTerminalType(const char* term, std::string& error) {
-  if (term == nullptr || *term == '\0') {
-    error = "TERM is not set, so the terminal type is unknown";
-    return false;
-  }
+  if (!TerminalTypeIsSet(term, error)) return false;
   int status = 0;
   if (setupterm(term, 1, &status) != OK) {
     error = status == -1 ? "no terminal database to look up TERM=" + ShownTerminalType(term)
                          : "unknown terminal type TERM=" + ShownTerminalType(term);
     return false;
   }
-  const char* placeCursor = tigetstr("cup");
-  bool canPlace = placeCursor != nullptr && placeCursor != reinterpret_cast<const char*>(-1);
+  bool canPlace = CanPlaceCursor(term, error);
   del_curterm(cur_term);
-  if (!canPlace) {
-    error = "the terminal type TERM=" + ShownTerminalType(term) + " cannot place its cursor";
-    return false;
-  }
-  return true;
+  return canPlace;
+}
+
+bool OpenTerminalCanPlaceCursor(const char* term, std::string& error) {
+  return CanPlaceCursor(term, error);
 }
 
 namespace {

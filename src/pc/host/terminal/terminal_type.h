@@ -6,9 +6,18 @@
 
 namespace host::terminal {
 
+// True when TERM names a terminal type at all; else false with `error`
+// saying so.
+bool TerminalTypeIsSet(const char* term, std::string& error);
+
 // True when `term` is a terminal type the database knows and that can
 // place its cursor; else false with `error` saying which of those fails.
+// Reads the database entry and leaves no terminal set up.
 bool CheckTerminalType(const char* term, std::string& error);
+
+// The same test of the cursor for the terminal curses has opened, so that
+// its database entry is read only once.
+bool OpenTerminalCanPlaceCursor(const char* term, std::string& error);
 
 // `term` fit for a message to the user's terminal: every byte outside
 // printable ASCII (control bytes, and bytes that some terminals take for
