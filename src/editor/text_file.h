@@ -19,7 +19,10 @@ inline constexpr uint16_t MaxLookupPathLength = 207;
 // not looked up (cut, it could name another file): not found.
 bool FileExists(const Text& path);
 
-inline constexpr uint16_t TextFileBufferSize = 512;
+// A table of 500 entries (33,500 bytes) is read in 18 calls. The buffer
+// lies on the stack, which in the DOS program is 6 KiB: loading with this
+// one takes 4,022 bytes of it, with one of 4096 bytes 6,070.
+inline constexpr uint16_t TextFileBufferSize = 2048;
 
 struct TextFile {
   FileHandle handle;
