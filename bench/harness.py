@@ -27,7 +27,7 @@ import time
 import pyte
 
 ROWS, COLUMNS = 25, 80
-TERM = "xterm-256color"
+TERM = os.environ.get("KDX_BENCH_TERM", "xterm-256color")
 ENV = {
     "TERM": TERM,
     "LC_ALL": "C.UTF-8",
@@ -154,6 +154,50 @@ class XtermScreen(pyte.Screen):
                 line[x] = self.cursor.attrs
         if how in (0, 1):
             self.erase_in_line(how)
+
+    # The rows that scrolling or inserting and deleting rows bring in take
+    # the current colours too.
+    def _blank_rows(self, rows):
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+
+    def _margins(self):
+        return self.margins or pyte.screens.Margins(0, self.lines - 1)
+
+    def index(self):
+        top, bottom = self._margins()
+        scrolls = self.cursor.y == bottom
+        super().index()
+        if scrolls:
+            self._blank_rows([bottom])
+
+    def reverse_index(self):
+        top, bottom = self._margins()
+        scrolls = self.cursor.y == top
+        super().reverse_index()
+        if scrolls:
+            self._blank_rows([top])
+
+    def insert_lines(self, count=None):
+        top, bottom = self._margins()
+        count = count or 1
+        if top <= self.cursor.y <= bottom:
+            first = self.cursor.y
+            super().insert_lines(count)
+            self._blank_rows(range(first, min(bottom + 1, first + count)))
+        else:
+            super().insert_lines(count)
+
+    def delete_lines(self, count=None):
+        top, bottom = self._margins()
+        count = count or 1
+        if top <= self.cursor.y <= bottom:
+            super().delete_lines(count)
+            self._blank_rows(range(max(self.cursor.y, bottom + 1 - count), bottom + 1))
+        else:
+            super().delete_lines(count)
 
 
 class Session:

@@ -63,6 +63,12 @@ struct TerminalState {
   // background (0-7); 0: not made yet.
   short pairs[16][8] = {};
   short nextPair = 1;
+  // Light grey on black is curses's pair 0, the pair every update returns
+  // to at its end, so that an update ending on such a cell changes no
+  // colours. Only on a terminal that erases in the current colours (bce):
+  // curses takes pair 0 for what an erase leaves, and on other terminals
+  // that is the terminal's own default colours.
+  bool greyOnBlackIsPairZero = false;
   int cursorVisibility = -1;
   // The terminal sets the cursor's shape itself (Ss); else curses's
   // visibility levels stand for the shapes. The shape last sent, 0 none.
@@ -131,12 +137,15 @@ void AppendUtf8(std::string& text, char32_t glyph) {
 
 short PairOf(short foreground, short background) {
   TerminalState& state = State();
+  if (foreground == COLOR_WHITE && background == COLOR_BLACK && state.greyOnBlackIsPairZero) {
+    return 0;
+  }
   short& pair = state.pairs[foreground][background];
   if (pair == 0) {
     if (state.nextPair >= COLOR_PAIRS) {
       // Out of pairs (a terminal of 8 colours and 64 pairs, with every one
-      // of them on the screen): fall back to light grey on black, the pair
-      // made first of all when the terminal was opened.
+      // of them on the screen): fall back to light grey on black, pair 0
+      // or the pair made first of all when the terminal was opened.
       return state.pairs[COLOR_WHITE][COLOR_BLACK];
     }
     pair = state.nextPair++;
@@ -288,8 +297,17 @@ void DrawScreen() {
 }
 
 // Clears curses's screen, and the terminal's at the next refresh; the next
-// frame then hands curses every cell.
+// frame then hands curses every cell. The terminal clears in the colours
+// last set, which may be its own default ones (at the start, or after
+// another program had it). Curses sets pair 0's colours only on its way
+// there from another pair, so where pair 0 is light grey on black it is
+// first sent to another; vid_attr writes through stdio at once, not
+// through curses's buffer, hence the flush.
 void ClearScreen() {
+  if (State().greyOnBlackIsPairZero) {
+    vid_attr(A_NORMAL, PairOf(COLOR_BLACK, COLOR_WHITE), nullptr);
+    std::fflush(stdout);
+  }
   clear();
   State().shownValid = false;
 }
@@ -409,9 +427,14 @@ bool OpenTerminal(std::string& error) {
   if (has_colors() && start_color() == OK && COLORS >= 8) {
     state.colours = true;
     state.brightColours = COLORS >= 16;
-    // Light grey on black first, so that it is there to fall back on when
-    // the pairs run out.
-    PairOf(COLOR_WHITE, COLOR_BLACK);
+    if (ErasesInCurrentColours()) {
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      state.greyOnBlackIsPairZero = true;
+    } else {
+      // Light grey on black first, so that it is there to fall back on
+      // when the pairs run out.
+      PairOf(COLOR_WHITE, COLOR_BLACK);
+    }
   }
   state.cursorShapes = !CursorShapeSequence(SteadyBlockCursor).empty();
   state.cursorShape = 0;

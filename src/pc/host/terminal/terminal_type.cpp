@@ -52,6 +52,10 @@ const char* StringCapability(const char* name) {
 
 }  // namespace
 
+bool ErasesInCurrentColours() {
+  return tigetflag("bce") > 0;
+}
+
 std::string CursorShapeSequence(int shape) {
   const char* setShape = StringCapability("Ss");
   if (setShape == nullptr) return "";

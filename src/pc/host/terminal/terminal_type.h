@@ -25,6 +25,10 @@ bool OpenTerminalCanPlaceCursor(const char* term, std::string& error);
 // drive the terminal it is shown on.
 std::string ShownTerminalType(const char* term);
 
+// The open terminal erases (and scrolls in rows) in the colours last set,
+// not in its own default ones: its database entry has bce.
+bool ErasesInCurrentColours();
+
 // Cursor shapes as the terminal's Ss capability numbers them.
 inline constexpr int SteadyBlockCursor = 2;
 inline constexpr int SteadyUnderlineCursor = 4;
