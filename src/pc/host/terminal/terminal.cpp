@@ -405,8 +405,10 @@ bool OpenTerminal(std::string& error) {
   }
   state.utf8 = LocaleIsUtf8();
   // The terminal database is read once, by curses; only when curses cannot
-  // start is it read again, to say why.
-  SCREEN* screen = newterm(term, stdout, stdin);
+  // start is it read again, to say why. The record curses sets up before
+  // the screen (what newterm would make and, when it fails, lose) is kept.
+  static SCREEN* prescreen = new_prescr();
+  SCREEN* screen = newterm_sp(prescreen, term, stdout, stdin);
   if (screen == nullptr) {
     if (CheckTerminalType(term, error))
       error = "curses cannot start on TERM=" + ShownTerminalType(term);
