@@ -155,6 +155,12 @@ class XtermScreen(pyte.Screen):
         if how in (0, 1):
             self.erase_in_line(how)
 
+    # CSI ? Pm r restores private modes (xterm's XTRESTORE); it sets no
+    # margins and changes nothing on the screen.
+    def set_margins(self, *args, private=False, **kwargs):
+        if not private:
+            super().set_margins(*args, **kwargs)
+
     # The rows that scrolling or inserting and deleting rows bring in take
     # the current colours too.
     def _blank_rows(self, rows):

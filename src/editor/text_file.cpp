@@ -107,23 +107,16 @@ bool TextAtEnd(TextFile& file) {
 void ReadTextLine(TextFile& file, Text& line) {
   ClearText(line);
   while (HaveByte(file)) {
-    // The bytes up to the line's end, the file's end mark or the end of the
-    // buffer, taken as one run.
+    // The rest of the line as far as the buffer holds it, in one run.
     const uint8_t* bytes = file.buffer;
-    uint16_t start = file.next;
-    uint16_t end = start;
-    while (end < file.filled && bytes[end] != CarriageReturn && bytes[end] != EndOfFileMark)
-      ++end;
-    file.next = end;
-    // Past MaxTextLength the line is still read to its end, only not kept.
-    uint16_t count = static_cast<uint16_t>(end - start);
-    uint16_t room = static_cast<uint16_t>(MaxTextLength - line.length);
-    if (count > room) count = room;
-    uint8_t* target = line.chars + line.length;
-    for (uint16_t i = 0; i < count; ++i)
-      target[i] = bytes[start + i];
-    line.length = static_cast<uint16_t>(line.length + count);
-    if (end < file.filled && bytes[end] == CarriageReturn) {
+    uint16_t next = file.next;
+    while (next < file.filled && bytes[next] != CarriageReturn && bytes[next] != EndOfFileMark) {
+      // Past MaxTextLength the line is still read to its end, only not kept.
+      AppendChar(line, bytes[next]);
+      ++next;
+    }
+    file.next = next;
+    if (next < file.filled && bytes[next] == CarriageReturn) {
       ++file.next;
       if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
       return;
