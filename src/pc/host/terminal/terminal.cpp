@@ -445,6 +445,11 @@ bool OpenTerminal(std::string& error) {
     std::fputs(MetaSendsEscapeOn, stdout);
     std::fflush(stdout);
   }
+  // Curses takes the screen (the alternate one, where the terminal has it)
+  // at its first refresh, saving the rendition in force with the screen it
+  // leaves: the colours that ClearScreen sets come after that, so that they
+  // are not given back to the shell at the end.
+  if (state.greyOnBlackIsPairZero) refresh();
   ClearScreen();
 
   struct sigaction action {};
