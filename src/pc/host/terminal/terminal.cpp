@@ -298,11 +298,11 @@ void DrawScreen() {
 
 // Clears curses's screen, and the terminal's at the next refresh; the next
 // frame then hands curses every cell. The terminal clears in the colours
-// last set, which may be its own default ones (at the start, or after
-// another program had it). Curses sets pair 0's colours only on its way
-// there from another pair, so where pair 0 is light grey on black it is
-// first sent to another; vid_attr writes through stdio at once, not
-// through curses's buffer, hence the flush.
+// last set, which after another program had it may be its own default
+// ones. Curses sets pair 0's colours only on its way there from another
+// pair, so where pair 0 is light grey on black it is first sent to another;
+// vid_attr writes through stdio at once, not through curses's buffer,
+// hence the flush.
 void ClearScreen() {
   if (State().greyOnBlackIsPairZero) {
     vid_attr(A_NORMAL, PairOf(COLOR_BLACK, COLOR_WHITE), nullptr);
@@ -445,12 +445,12 @@ bool OpenTerminal(std::string& error) {
     std::fputs(MetaSendsEscapeOn, stdout);
     std::fflush(stdout);
   }
-  // Curses takes the screen (the alternate one, where the terminal has it)
-  // at its first refresh, saving the rendition in force with the screen it
-  // leaves: the colours that ClearScreen sets come after that, so that they
-  // are not given back to the shell at the end.
-  if (state.greyOnBlackIsPairZero) refresh();
-  ClearScreen();
+  // Curses sets its colours for pair 0 before the first clear; only later
+  // clears need ClearScreen's care. (Colours sent before curses's first
+  // refresh would go to the screen that the alternate one saves, and come
+  // back to the shell at the end.)
+  clear();
+  state.shownValid = false;
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
