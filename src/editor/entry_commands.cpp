@@ -91,15 +91,15 @@ bool HighlightedIsEntry() {
 }  // namespace
 
 void AddEntry() {
-  // A 501st entry would lie past the table: refused before anything
-  // changes, so the table and the save question stay as they were.
+  // Set on entry, before anything else: a command was started, so Quit asks.
+  editor.tableChanged = true;
+  // A 501st entry would lie past the table: refused before the table changes.
   if (editor.table.entryCount >= MaxEntries) {
     ShowDialogTitle("Add:");
     ShowMessageAndWait(FullTableMessage);
     return;
   }
 
-  editor.tableChanged = true;
   ++editor.table.entryCount;
   const int16_t n = editor.table.entryCount;
   // The new entry is edited in place in the slot above the last entry, and

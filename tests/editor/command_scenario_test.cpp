@@ -311,7 +311,7 @@ TEST_F(EditorScenario, EditMayGiveAnEntryTheExtensionOfAnother) {
   EXPECT_TRUE(saved == edited + other || saved == other + edited) << saved;
 }
 
-TEST_F(EditorScenario, AddOnAFullTableIsRefusedAndChangesNothing) {
+TEST_F(EditorScenario, AddOnAFullTableIsRefusedButStillCountsAsACommand) {
   std::string file;
   for (int i = 0; i < 500; ++i) {
     std::string ext = {static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26),
@@ -324,6 +324,9 @@ TEST_F(EditorScenario, AddOnAFullTableIsRefusedAndChangesNothing) {
   Press(keys::F1);  // any key, an extended one as well
   Look("main");
   Press(keys::Escape);
+  Look("quit");
+  Type("n");
+  Press(keys::Enter);
   RunToQuit();
 
   const Screen& refused = Seen("refused");
@@ -333,7 +336,8 @@ TEST_F(EditorScenario, AddOnAFullTableIsRefusedAndChangesNothing) {
   EXPECT_EQ(refused.Slice(21, 5, 35), "Press any key to continue. . . ");
   EXPECT_EQ(Seen("main").Trimmed(17), "");
   EXPECT_EQ(Seen("main").rows[5], Padded("  \xBA " + ListLine("AA0", "view 0") + " \xBA"));
-  // Nothing was changed, so Quit asked nothing and wrote nothing.
+  // The Add was started, so Quit asks; the answer no writes nothing.
+  EXPECT_EQ(Seen("quit").Slice(18, 5, 19), "Save Changes?  ");
   EXPECT_EQ(ReadConfig(), file);
 }
 
