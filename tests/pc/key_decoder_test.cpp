@@ -233,6 +233,63 @@ TEST(KeyDecoder, IgnoresSequencesNoKeySendsNeverAsABareEscape) {
   EXPECT_EQ(Decode({"\x1b[1", "a"}), "61:1E");
 }
 
+// Every sequence ends at its final byte, so that the key typed right after
+// it comes through; only forms that terminals send for keys make keys.
+TEST(KeyDecoder, EndsSequencesAtTheirFinalByteAndMakesKeysOnlyOfKeySequences) {
+  const BytesCase cases[] = {
+      // rxvt's modified keys end in $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift).
+      {"\x1b[3$abc", "00:53 61:1E 62:30 63:2E"},
+      {"\x1b[2$a", "00:52 61:1E"},
+      {"\x1b[5$a", "00:49 61:1E"},
+      {"\x1b[6$a", "00:51 61:1E"},
+      {"\x1b[7$a", "00:47 61:1E"},
+      {"\x1b[8$a", "00:4F 61:1E"},
+      {"\x1b[3^a", "00:93 61:1E"},
+      {"\x1b[7^a", "00:77 61:1E"},
+      {"\x1b[11^a", "00:5E 61:1E"},
+      {"\x1b[2@a", "00:92 61:1E"},
+      {"\x1b[99$a", "61:1E"},
+      // A sequence cut short by a byte that cannot be part of it gives that
+      // byte back as the next key.
+      {"\x1b[1\r", "0D:1C"},
+      {"\x1b[1\t", "09:0F"},
+      {"\x1b[1\x7f", "08:0E"},
+      {"\x1b[1;\x01", "01:1E"},
+      {"\x1b[[\r", "0D:1C"},
+      {"\x1bO\r", "0D:1C"},
+      {"\x1bO5\r", "0D:1C"},
+      // Modifiers within xterm's range of 1 to 16.
+      {"\x1b[3;1~", "00:53"},
+      {"\x1b[3;16~", "00:A3"},
+      {"\x1b[1;16A", "00:98"},
+      {"\x1bO5A", "00:8D"},
+      {"\x1bO2P", "00:54"},
+      // Reports and forms no key sends: dropped whole, never a key.
+      {"\x1b[1;1R", ""},
+      {"\x1b[12;40R", ""},
+      {"\x1b[1R", ""},
+      {"\x1b[3;~", ""},
+      {"\x1b[3;0~", ""},
+      {"\x1b[3;17~", ""},
+      {"\x1b[3;1;5~", ""},
+      {"\x1b[;5~", ""},
+      {"\x1b[2;~", ""},
+      {"\x1b[50P", ""},
+      {"\x1b[2;5A", ""},
+      {"\x1b[1;17A", ""},
+      {"\x1b[1Z", ""},
+      {"\x1b[1;2$y", ""},
+      {"\x1bO0M", ""},
+      {"\x1bO1A", ""},
+      {"\x1bO12A", ""},
+      {"\x1bO5M", ""},
+      {"\x1b[1;1Rx", "78:2D"},
+  };
+  for (const BytesCase& test : cases) {
+    EXPECT_EQ(Decode({test.bytes}), test.pairs) << "bytes " << testing::PrintToString(test.bytes);
+  }
+}
+
 TEST(KeyDecoder, TurnsTypedCharactersIntoCodePage437) {
   const BytesCase cases[] = {
       {"ä", "84:00"},

@@ -203,10 +203,17 @@ bool KeyDecoder::DecodeEscape(KeyPress& key) {
   return true;
 }
 
-// CSI: parameter bytes, intermediate bytes, one final byte.
+// CSI: parameter bytes, intermediate bytes, one final byte. A key is made
+// only from the forms terminals send for keys: "CSI letter", "CSI 1;m letter"
+// (xterm, m from 2 to 16), "CSI n ~" and "CSI n;m ~" (VT220, xterm, m from 1
+// to 16), rxvt's "CSI n $" (Shift), "CSI n ^" (Ctrl) and "CSI n @" (Ctrl and
+// Shift), and "CSI Z". Anything else (a report such as a cursor position,
+// an empty, zero or out-of-range modifier, a third parameter) is dropped
+// whole. The sequence ends at its final byte; a byte that cannot be part of
+// a sequence ends it too and is given back as the next keystroke.
 bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
-  constexpr int MaxParameters = 4;
-  int parameters[MaxParameters] = {0, 0, 0, 0};
+  constexpr int MaxModifier = 16;
+  int parameters[2] = {0, 0};  // 0: empty or absent (no key number or modifier is 0)
   int count = 0;
   bool privateOrIntermediate = false;
   bool decPrivate = false;  // begins with '?'
@@ -217,9 +224,12 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
   if (next == '[') {
     // The Linux console's F1 to F5: CSI [ A to CSI [ E.
     int letter = Next(SequenceTimeoutMs);
-    if (letter < 'A' || letter > 'E') return false;
-    key = Extended(FunctionKeys[letter - 'A'], 1);
-    return true;
+    if (letter >= 'A' && letter <= 'E') {
+      key = Extended(FunctionKeys[letter - 'A'], 1);
+      return true;
+    }
+    if (letter != NoByte && (letter < 0x40 || letter > 0x7E)) pending_ = letter;
+    return false;
   }
   // However long, a sequence is read to its end, so that none of it is
   // taken for typed keys.
@@ -227,11 +237,20 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
     if (next == NoByte) return false;
     if (next >= '0' && next <= '9') {
       if (count == 0) count = 1;
-      int& value = parameters[count - 1];
-      if (value < 1000) value = value * 10 + (next - '0');
+      if (count <= 2) {
+        int& value = parameters[count - 1];
+        if (value < 1000) value = value * 10 + (next - '0');
+      }
     } else if (next == ';') {
       if (count == 0) count = 1;
-      if (count < MaxParameters) ++count;
+      if (count < 3) ++count;
+    } else if ((next == '$' || next == '^' || next == '@') && !privateOrIntermediate &&
+               count == 1) {
+      // rxvt's modified keys: the final byte says which modifier.
+      ExtendedKey extended;
+      if (!FindKey(TildeKeys, parameters[0], extended)) return false;
+      key = Extended(extended, next == '$' ? 2 : next == '^' ? 5 : 6);
+      return true;
     } else if (next >= 0x20 && next <= 0x3F) {
       privateOrIntermediate = true;  // '?', '<', '>', '=', ':' or an intermediate byte
       if (next == '$') dollar = true;
@@ -240,41 +259,59 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       if (decPrivate && dollar && next == 'y' && count == 2) {
         TakeModeReport(parameters[0], parameters[1]);
       }
-      if (privateOrIntermediate) return false;
-      int modifier = count >= 2 ? parameters[1] : 1;
+      if (privateOrIntermediate || count > 2) return false;
+      int modifier = count == 2 ? parameters[1] : 1;
       ExtendedKey extended;
       if (next == '~') {
         if (!FindKey(TildeKeys, parameters[0], extended)) return false;
+        if (modifier < 1 || modifier > MaxModifier) return false;
       } else if (next == 'Z') {
+        if (count != 0) return false;
         key = keys::ShiftTab;
         return true;
-      } else if (!FindKey(LetterKeys, next, extended)) {
-        return false;
+      } else {
+        if (!FindKey(LetterKeys, next, extended)) return false;
+        // A letter key carries parameters only with a modifier held, so
+        // "CSI 1;1 R", a cursor position report, is no key.
+        if (count == 1) return false;
+        if (count == 2 && (parameters[0] != 1 || modifier < 2 || modifier > MaxModifier))
+          return false;
       }
       key = Extended(extended, modifier);
       return true;
     } else {
-      // Not part of any sequence: it begins the next key if it is an Escape.
-      if (next == 0x1B) pending_ = next;
+      // Not part of any sequence: it ends this one and begins the next key.
+      pending_ = next;
       return false;
     }
   }
 }
 
-// SS3: an optional modifier digit and one final byte: arrows, Home, End,
-// F1 to F4, and the keypad in application mode.
+// SS3: one final byte, with arrows, Home, End and F1 to F4 also after one
+// modifier digit from 2 to 9 (older xterms); the keypad in application mode.
 bool KeyDecoder::DecodeSingleShift(KeyPress& key) {
   int next = Next(SequenceTimeoutMs);
   if (next == NoByte) return AltKey('O', key);
   int modifier = 1;
+  int digits = 0;
   while (next >= '0' && next <= '9') {
     modifier = next - '0';
+    ++digits;
     next = Next(SequenceTimeoutMs);
   }
   if (next == NoByte) return false;
+  if (next < 0x40 || next > 0x7E) {
+    pending_ = next;
+    return false;
+  }
   ExtendedKey extended;
-  if (FindKey(LetterKeys, next, extended)) {
+  if (digits > 0) {
+    if (digits > 1 || modifier < 2 || !FindKey(LetterKeys, next, extended)) return false;
     key = Extended(extended, modifier);
+    return true;
+  }
+  if (FindKey(LetterKeys, next, extended)) {
+    key = Extended(extended, 1);
     return true;
   }
   if (next == 'M') {
