@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "editor/viewer_table.h"
+#include "pc/pc.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
 
@@ -25,6 +26,9 @@ struct EditorState {
   KeyCode lastKey;
   int16_t highlighted;
   bool tableChanged;
+  // KDX.CFG as it was read (all zero: there was none), so that a change
+  // another program makes meanwhile is not saved over unasked.
+  FileStamp configStamp;
 };
 
 // The one instance, all zero (every slot all NUL) at program start.

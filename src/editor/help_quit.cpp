@@ -3,6 +3,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/text_file.h"
 #include "editor/viewer_table.h"
 #include "pc/pc.h"
 #include "text.h"
@@ -36,6 +37,16 @@ const char* const HelpLines[] = {
     "",
 };
 
+// KDX.CFG is saved over a version that another program wrote since it was
+// read only when the user says so a second time.
+bool MaySaveOverConfig() {
+  FileStamp now;
+  StampOfPath(editor.configPath, now);
+  if (SameStamp(now, editor.configStamp)) return true;
+  MoveCursor(19, 5);
+  return AskYesNo("KDX.CFG was changed by another program. Save over it? ");
+}
+
 }  // namespace
 
 void ShowHelp() {
@@ -51,7 +62,9 @@ void ShowHelp() {
 void QuitEditor() {
   // Below the list's frame, over the main screen that is still shown.
   MoveCursor(18, 5);
-  if (editor.tableChanged && AskYesNo("Save Changes?  ")) SaveTable(editor.configPath);
+  if (editor.tableChanged && AskYesNo("Save Changes?  ") && MaySaveOverConfig()) {
+    SaveTable(editor.configPath);
+  }
   ClearScreen();
   EndProcess(0, nullptr);
 }

@@ -129,6 +129,28 @@ void CloseText(TextFile& file) {
   if (error != DosOk) FailWithDosError(error);
 }
 
+void StampText(TextFile& file, FileStamp& stamp) {
+  DosError error = StampOpenFile(file.handle, stamp);
+  if (error != DosOk) FailReading(file, error);
+}
+
+void StampOfPath(const Text& path, FileStamp& stamp) {
+  stamp = FileStamp{};
+  char name[MaxTextLength + 1];
+  CopyToZeroTerminated(path, name, sizeof name);
+  FileHandle handle;
+  if (OpenFileForReading(name, handle) != DosOk) return;
+  if (StampOpenFile(handle, stamp) != DosOk) stamp = FileStamp{};
+  CloseFile(handle);
+}
+
+bool SameStamp(const FileStamp& one, const FileStamp& other) {
+  for (uint16_t i = 0; i < FileStampSize; ++i) {
+    if (one.bytes[i] != other.bytes[i]) return false;
+  }
+  return true;
+}
+
 void CreateText(TextFile& file, const Text& path) {
   char name[MaxTextLength + 1];
   CopyToZeroTerminated(path, name, sizeof name);

@@ -34,6 +34,7 @@ void LoadTable(const Text& path) {
   TextFile file;
   Text line;
   OpenTextForReading(file, path);
+  StampText(file, editor.configStamp);
   while (!TextAtEnd(file)) {
     // Refused before a slot past the table could be written, and before
     // anything is shown, so that no part of such a file is ever saved.

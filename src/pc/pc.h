@@ -120,10 +120,29 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
 // Closes a file opened for reading.
 DosError CloseFile(FileHandle handle);
 
+// What tells one version of a file from another: a stamp taken when the
+// file was read and one taken later are equal when nothing wrote the file
+// in between, as far as the platform can tell. The bytes are the
+// platform's own: DOS can give the size (INT 21h 42h, a seek to the end)
+// and the date and time of the last write (INT 21h 57h 00h) and leaves the
+// rest zero; the host adds the device and inode number and the
+// modification time to the nanosecond. A stamp of all zero stands for no
+// file, and no file's stamp is all zero.
+inline constexpr uint16_t FileStampSize = 32;
+struct FileStamp {
+  uint8_t bytes[FileStampSize];
+};
+
+// Stamps the file open for reading under `handle`; its read position stays.
+DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
+
 // Starts writing a file that is to replace `path` (which need not exist).
 // The new contents go to a temporary file; `path` itself stays untouched
 // until CommitReplacement. Fails with DosAccessDenied when `path` exists and
-// is read-only.
+// is read-only. Where no temporary file can be made beside `path` but the
+// file itself can be written (or where the file has more than one name),
+// the platform may instead rewrite the file in place at CommitReplacement,
+// keeping a copy of its old bytes until the rewrite is whole.
 DosError CreateReplacement(const char* path, FileHandle& handle);
 
 // Writes all `count` bytes. A write that stops short fails (DosDiskFull
@@ -133,7 +152,7 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 // Flushes and closes the temporary file and puts it in place of the file
 // named at CreateReplacement, keeping that file's permissions (and, for a
 // link, replacing the file it points to). On failure the old file is whole
-// and the temporary is gone.
+// (a rewrite in place has put the old bytes back) and the temporary is gone.
 DosError CommitReplacement(FileHandle handle);
 
 // Closes and removes the temporary file; the file it was to replace stays

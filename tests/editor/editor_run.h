@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -212,6 +213,8 @@ class EditorScenario : public VirtualMachineTest {
   void Look(const std::string& name) {
     AtNextKeyWait([this, name] { screens_[name] = CaptureScreen(); });
   }
+  // What another program does while the editor waits for its next key.
+  void Meanwhile(std::function<void()> action) { AtNextKeyWait(std::move(action)); }
   const Screen& Seen(const std::string& name) {
     static const Screen blank = BlankScreen();
     bool has = screens_.count(name) != 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,7 +139,9 @@ TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   EXPECT_EQ(Get("KDX.CFG"), "old contents");
-  EXPECT_EQ(Names().size(), 2u);  // the temporary lies beside it
+  // The temporary has no name while it is written: nothing is left behind
+  // by a process killed now.
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
   ASSERT_EQ(CommitReplacement(handle), DosOk);
   EXPECT_EQ(Get("KDX.CFG"), "new");
   EXPECT_EQ(Mode("KDX.CFG"), 0640u);
@@ -264,12 +267,75 @@ TEST_F(FileSupportTest, LinkTargetIsReplacedAndTheLinkStays) {
   EXPECT_EQ(Get("real/NEW.CFG"), "made");
 }
 
-TEST_F(FileSupportTest, ResetRemovesUnfinishedTemporaries) {
+TEST_F(FileSupportTest, ResetEndsUnfinishedReplacements) {
+  Put("KDX.CFG", "old");
   FileHandle handle = 0;
   ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
-  EXPECT_EQ(Names().size(), 1u);
+  ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   StartMachine(host::MachineSetup{});
-  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  EXPECT_EQ(Get("KDX.CFG"), "old");
+  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+}
+
+// Named temporaries (where a file system has no unnamed files) of a process
+// that no longer runs are removed by the next save of the same file; those
+// of a running process, and of other files, stay.
+TEST_F(FileSupportTest, SaveRemovesTheStaleTemporariesOfItsFile) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string running = std::to_string(getppid());
+  Put("KDX.CFG", "old");
+  Put(".KDX.CFG." + dead + ".0.tmp", "left by a kill");
+  Put(".KDX.CFG." + dead + ".12.tmp", "left by a kill");
+  Put(".KDX.CFG." + running + ".0.tmp", "being written");
+  Put(".OTHER.CFG." + dead + ".0.tmp", "another file's");
+  Put(".KDX.CFG.x" + dead + ".0.tmp", "not of the pattern");
+  fs::create_directory(HostPath(".KDX.CFG." + dead + ".1.tmp"));
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "new"), DosOk);
+  EXPECT_EQ(Get("KDX.CFG"), "new");
+  std::vector<std::string> left = {".KDX.CFG." + dead + ".1.tmp", ".KDX.CFG." + running + ".0.tmp",
+                                   ".KDX.CFG.x" + dead + ".0.tmp", ".OTHER.CFG." + dead + ".0.tmp",
+                                   "KDX.CFG"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Names(), left);
+}
+
+// The file replaced is the file that was opened: one that another program
+// renamed into its place meanwhile is neither replaced nor damaged.
+TEST_F(FileSupportTest, FileSwappedDuringTheSaveIsNotReplaced) {
+  Put("KDX.CFG", "old");
+  Put("OTHER", "the other program's");
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
+  fs::rename(HostPath("OTHER"), HostPath("KDX.CFG"));
+  EXPECT_EQ(CommitReplacement(handle), DosAccessDenied);
+  EXPECT_EQ(Get("KDX.CFG"), "the other program's");
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  EXPECT_NE(host::FileFailureNote().find("another file took its place"), std::string::npos)
+      << host::FileFailureNote();
+}
+
+// Links are followed only as the kernel follows them for an open: under
+// fs.protected_symlinks, a link of another user's in a sticky world-writable
+// directory is not followed.
+TEST_F(FileSupportTest, ProtectedLinkInASharedDirectoryIsNotFollowed) {
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protectedLinks = 0;
+  setting >> protectedLinks;
+  if (protectedLinks == 0 || geteuid() != 0)
+    GTEST_SKIP() << "needs root and fs.protected_symlinks=1";
+  fs::create_directory(HostPath("shared"));
+  chmod(HostPath("shared").c_str(), 01777);
+  Put("victim", "keep");
+  fs::create_symlink(HostPath("victim"), HostPath("shared/KDX.CFG"));
+  ASSERT_EQ(lchown(HostPath("shared/KDX.CFG").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Save(DosPath("shared\\KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(Get("victim"), "keep");
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
 // The runtime's file support over the host's files: DOS paths through the
 // virtual DOS's drives, host errors as DOS error codes, and the atomic
-// replacement of a file (temporary file beside it, flushed, renamed over it).
+// replacement of a file: an unnamed temporary file beside it (or a named
+// one where the file system has no unnamed files), flushed, named and
+// renamed over it. Where the directory refuses new files but the file can
+// be written, or the file has a second name, it is rewritten in place with
+// a copy of its old bytes kept first.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,14 +28,24 @@ namespace {
 constexpr size_t MaxOpenFiles = 15;
 // DOS hands out handles from 5 on (0 to 4 are the standard devices).
 constexpr FileHandle FirstHandle = 5;
+// A file rewritten in place is held in memory twice (old and new bytes).
+constexpr off_t MaxInPlaceSize = 64 << 20;
 
 enum class OpenKind { Free, Reading, Replacement };
 
 struct OpenFile {
   OpenKind kind = OpenKind::Free;
-  int descriptor = -1;
-  std::string temporaryPath;  // Replacement: the file being written
-  std::string targetPath;     // Replacement: the file it replaces
+  int descriptor = -1;  // Reading: the file; Replacement: the temporary
+  // Replacement only:
+  std::string shownPath;      // the host path as named, for messages
+  std::string targetPath;     // the file it replaces, as the kernel found it
+  std::string temporaryPath;  // a named temporary; empty while it has no name
+  int original = -1;          // the file found at the start, kept open
+  bool existed = false;       // a file was there (else a new one is made)
+  bool createdEmpty = false;  // made empty at the start through a dangling link
+  struct stat originalInfo {};
+  bool inPlace = false;
+  std::string newBytes;  // in place: the new contents, written at the commit
 };
 
 struct FileState {
@@ -35,6 +54,8 @@ struct FileState {
   size_t writeBudget = 0;
   DosError writeError = DosDiskFull;
   unsigned temporaryCounter = 0;
+  std::string failureNote;
+  std::function<void()> readCheck;
 };
 
 FileState& Files() {
@@ -73,6 +94,28 @@ DosError DosErrorOf(int error, Operation operation) {
   return 31;  // general failure
 }
 
+// Records why an operation on `path` failed, in the host's words. Control
+// bytes in the path are written as \xNN, so that none reaches the terminal.
+void Note(const char* verb, const std::string& path, const std::string& reason) {
+  std::string shown;
+  for (char byte : path) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      shown += escaped;
+    } else {
+      shown += byte;
+    }
+  }
+  Files().failureNote = std::string("kdxcfg: cannot ") + verb + " " + shown + ": " + reason;
+}
+
+DosError Failed(const char* verb, const std::string& path, int error, Operation operation) {
+  Note(verb, path, std::strerror(error));
+  return DosErrorOf(error, operation);
+}
+
 OpenFile* FileOf(FileHandle handle, OpenKind kind) {
   if (handle < FirstHandle || handle - FirstHandle >= static_cast<int>(MaxOpenFiles))
     return nullptr;
@@ -98,40 +141,359 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Follows symbolic links at the end of `path` to the file that is finally
-// meant, which need not exist yet (a link may point to a new name).
-DosError FinalTarget(std::string path, std::string& target) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      target = path;
-      return DosOk;
-    }
-    char buffer[PATH_MAX];
-    ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-    if (length < 0) return DosErrorOf(errno, Operation::Open);
-    std::string link(buffer, static_cast<size_t>(length));
-    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
+std::string BaseOf(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// The path of the file an open descriptor holds, as the kernel resolved it.
+bool PathOfDescriptor(int descriptor, std::string& path) {
+  char buffer[PATH_MAX];
+  std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer) || buffer[0] != '/')
+    return false;
+  path.assign(buffer, static_cast<size_t>(length));
+  return true;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The named temporaries of `base`: ".KDX.CFG.<pid>.<n>.tmp".
+std::string TemporaryName(const std::string& base, pid_t process, unsigned counter) {
+  return "." + base + "." + std::to_string(process) + "." + std::to_string(counter) + ".tmp";
+}
+
+// The process id in a temporary's name of `base`, or 0 when it is none.
+pid_t TemporaryOwner(const std::string& name, const std::string& base) {
+  std::string prefix = "." + base + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size()) return 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i != dot && (middle[i] < '0' || middle[i] > '9')) return 0;
   }
-  return DosPathNotFound;  // a loop of links
+  if (dot > 9) return 0;
+  return static_cast<pid_t>(std::atol(middle.substr(0, dot).c_str()));
+}
+
+// Removes the named temporaries of `base` in `directory` that a process
+// left behind which no longer runs (killed during its save).
+void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = ::readdir(listing)) {
+    pid_t owner = TemporaryOwner(entry->d_name, base);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::string path = directory + "/" + entry->d_name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(listing);
+}
+
+void CloseDescriptor(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
 }
 
 void ReleaseFile(OpenFile& file) {
-  if (file.descriptor >= 0) ::close(file.descriptor);
-  if (file.kind == OpenKind::Replacement) ::unlink(file.temporaryPath.c_str());
+  CloseDescriptor(file.descriptor);
+  if (file.kind == OpenKind::Replacement) {
+    if (!file.temporaryPath.empty()) ::unlink(file.temporaryPath.c_str());
+    // An empty file made through a dangling link goes again, if it is
+    // still that empty file.
+    struct stat info;
+    if (file.createdEmpty && ::lstat(file.targetPath.c_str(), &info) == 0 &&
+        SameFile(info, file.originalInfo) && info.st_size == 0)
+      ::unlink(file.targetPath.c_str());
+  }
+  CloseDescriptor(file.original);
   file = OpenFile();
 }
 
-DosError WriteAll(int descriptor, const uint8_t* bytes, size_t count) {
+DosError WriteAll(int descriptor, const uint8_t* bytes, size_t count, int& failure) {
   while (count > 0) {
     ssize_t written = ::write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
+      failure = errno;
       return DosErrorOf(errno, Operation::Write);
     }
-    if (written == 0) return DosDiskFull;
+    if (written == 0) {
+      failure = ENOSPC;
+      return DosDiskFull;
+    }
     bytes += written;
     count -= static_cast<size_t>(written);
+  }
+  return DosOk;
+}
+
+// The host's reason for an injected fault.
+int ErrnoOf(DosError error) {
+  return error == DosDiskFull ? ENOSPC : error == DosAccessDenied ? EACCES : EIO;
+}
+
+// A write of the new contents, through the injected faults.
+DosError WriteNewBytes(int descriptor, const uint8_t* bytes, size_t count, int& failure) {
+  FileState& state = Files();
+  if (state.failingWrites && count > state.writeBudget) {
+    size_t part = state.writeBudget;
+    state.writeBudget = 0;
+    DosError error = WriteAll(descriptor, bytes, part, failure);
+    if (error != DosOk) return error;
+    failure = ErrnoOf(state.writeError);
+    return state.writeError;
+  }
+  if (state.failingWrites) state.writeBudget -= count;
+  return WriteAll(descriptor, bytes, count, failure);
+}
+
+bool ReadWhole(int descriptor, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    ssize_t count = ::pread(descriptor, buffer, sizeof buffer, at);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(count));
+    at += count;
+  }
+}
+
+// A copy of `bytes` in the temporary directory, readable by the owner only.
+// Empty when none could be made.
+std::string KeepCopy(const std::string& base, const std::string& bytes) {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory != '/') directory = "/tmp";
+  std::string path = std::string(directory) + "/kdxcfg-" + base + "-XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor < 0) return "";
+  int failure = 0;
+  bool kept = WriteAll(descriptor, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                       failure) == DosOk &&
+              ::fsync(descriptor) == 0;
+  kept = ::close(descriptor) == 0 && kept;
+  if (!kept) {
+    ::unlink(name.data());
+    return "";
+  }
+  return name.data();
+}
+
+// Writes `bytes` over the whole of the file, from its start.
+DosError Overwrite(int descriptor, const std::string& bytes, bool withFaults, int& failure) {
+  if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+    failure = errno;
+    return DosErrorOf(errno, Operation::Write);
+  }
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  DosError error = withFaults ? WriteNewBytes(descriptor, data, bytes.size(), failure)
+                              : WriteAll(descriptor, data, bytes.size(), failure);
+  if (error != DosOk) return error;
+  if (::ftruncate(descriptor, static_cast<off_t>(bytes.size())) != 0 || ::fsync(descriptor) != 0) {
+    failure = errno;
+    return DosErrorOf(errno, Operation::Write);
+  }
+  return DosOk;
+}
+
+// The rewrite in place: a copy of the old bytes first, then the new bytes
+// over the old; a rewrite that fails puts the old bytes back.
+DosError CommitInPlace(OpenFile& file) {
+  struct stat info;
+  if (::fstat(file.original, &info) != 0 || info.st_size > MaxInPlaceSize) {
+    Note("write", file.shownPath, "it is too large to rewrite in place");
+    return DosAccessDenied;
+  }
+  std::string oldBytes;
+  if (!ReadWhole(file.original, oldBytes)) {
+    return Failed("read", file.shownPath, errno, Operation::Read);
+  }
+  std::string copy = KeepCopy(BaseOf(file.targetPath), oldBytes);
+  int failure = 0;
+  DosError error = Overwrite(file.original, file.newBytes, true, failure);
+  if (error == DosOk) {
+    if (!copy.empty()) ::unlink(copy.c_str());
+    return DosOk;
+  }
+  int ignored = 0;
+  bool restored = Overwrite(file.original, oldBytes, false, ignored) == DosOk;
+  std::string reason = std::strerror(failure);
+  reason +=
+      restored ? "; its old contents were put back" : "; its old contents could not be put back";
+  if (!copy.empty()) reason += ", and a copy of them is " + copy;
+  Note("write", file.shownPath, reason);
+  return error;
+}
+
+// Names the temporary (an unnamed one gets its name only now) and renames
+// it over the file found at the start, if that is still the file there.
+DosError CommitByRename(OpenFile& file) {
+  const std::string directory = DirectoryOf(file.targetPath);
+  if (file.temporaryPath.empty()) {
+    std::string unnamed = "/proc/self/fd/" + std::to_string(file.descriptor);
+    const std::string base = BaseOf(file.targetPath);
+    for (int attempt = 0; attempt < 100 && file.temporaryPath.empty(); ++attempt) {
+      std::string name =
+          directory + "/" + TemporaryName(base, ::getpid(), Files().temporaryCounter++);
+      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        file.temporaryPath = name;
+      } else if (errno != EEXIST) {
+        return Failed("write", file.shownPath, errno, Operation::Write);
+      }
+    }
+    if (file.temporaryPath.empty())
+      return Failed("write", file.shownPath, EEXIST, Operation::Write);
+  }
+  CloseDescriptor(file.descriptor);
+  // The file replaced is the file found at the start: a file that another
+  // program put under the name since is not replaced unseen.
+  struct stat info;
+  bool present = ::lstat(file.targetPath.c_str(), &info) == 0;
+  bool expected = file.existed || file.createdEmpty;
+  if (present != expected || (present && !SameFile(info, file.originalInfo))) {
+    Note("write", file.shownPath, "another file took its place while it was being saved");
+    return DosAccessDenied;
+  }
+  if (::rename(file.temporaryPath.c_str(), file.targetPath.c_str()) != 0) {
+    return Failed("write", file.shownPath, errno, Operation::Write);
+  }
+  file.temporaryPath.clear();
+  // Make the rename itself durable.
+  int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_CLOEXEC);
+  if (directoryDescriptor >= 0) {
+    ::fsync(directoryDescriptor);
+    ::close(directoryDescriptor);
+  }
+  return DosOk;
+}
+
+// Opens the file that `hostPath` names, following links as the kernel
+// follows them for an open (so under its rules for links in shared
+// directories). A dangling link gets its target made, empty.
+DosError OpenOriginal(OpenFile& file, const std::string& hostPath) {
+  int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
+    struct stat info;
+    if (::lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      file.targetPath = hostPath;
+      file.existed = false;
+      return DosOk;
+    }
+    descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    file.createdEmpty = descriptor >= 0;
+  }
+  if (descriptor < 0 && errno == ENOENT) {
+    Note("write", hostPath, std::strerror(ENOENT));
+    return machine::MissingPathError(hostPath);
+  }
+  if (descriptor < 0) return Failed("write", hostPath, errno, Operation::Open);
+  file.original = descriptor;
+  if (::fstat(descriptor, &file.originalInfo) != 0) {
+    return Failed("write", hostPath, errno, Operation::Open);
+  }
+  // Only a regular file is replaced: a directory, device or FIFO under the
+  // name stays what it is.
+  if (!S_ISREG(file.originalInfo.st_mode)) {
+    Note("write", hostPath, "it is not a regular file");
+    return DosAccessDenied;
+  }
+  if (!PathOfDescriptor(descriptor, file.targetPath)) {
+    Note("write", hostPath, "its place in the file system cannot be told");
+    return DosAccessDenied;
+  }
+  file.existed = !file.createdEmpty;
+  // The owner write bit stands for DOS's read-only attribute, so it holds
+  // for every user, root included.
+  if (file.existed && (file.originalInfo.st_mode & S_IWUSR) == 0) {
+    Note("write", hostPath, "it is read-only (its owner may not write it)");
+    return DosAccessDenied;
+  }
+  return DosOk;
+}
+
+// The temporary in the target's directory, so that the rename that puts it
+// in place cannot cross file systems: unnamed where the file system allows.
+int OpenTemporary(OpenFile& file) {
+  const std::string directory = DirectoryOf(file.targetPath);
+  int descriptor = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    return descriptor;
+  }
+  const std::string base = BaseOf(file.targetPath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name =
+        directory + "/" + TemporaryName(base, ::getpid(), Files().temporaryCounter++);
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      file.temporaryPath = name;
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// The file can be rewritten in place: opened again for writing, through
+// the descriptor, so that it is the same file.
+bool OpenForRewrite(OpenFile& file) {
+  if (!file.existed) return false;
+  std::string again = "/proc/self/fd/" + std::to_string(file.original);
+  int descriptor = ::open(again.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0 || !SameFile(info, file.originalInfo)) {
+    ::close(descriptor);
+    return false;
+  }
+  ::close(file.original);
+  file.original = descriptor;
+  file.inPlace = true;
+  return true;
+}
+
+DosError StartReplacement(OpenFile& file, const std::string& hostPath) {
+  file.shownPath = hostPath;
+  DosError error = OpenOriginal(file, hostPath);
+  if (error != DosOk) return error;
+  RemoveStaleTemporaries(DirectoryOf(file.targetPath), BaseOf(file.targetPath));
+
+  // A file with a second name keeps it only when rewritten in place.
+  if (file.existed && file.originalInfo.st_nlink > 1 && OpenForRewrite(file)) return DosOk;
+  file.descriptor = OpenTemporary(file);
+  if (file.descriptor < 0) {
+    int failure = errno;
+    if ((failure == EACCES || failure == EPERM) && OpenForRewrite(file)) return DosOk;
+    if (failure == ENOENT) {
+      Note("write", hostPath, std::strerror(ENOENT));
+      return DosPathNotFound;  // the file's directory itself is missing
+    }
+    return Failed("write", hostPath, failure, Operation::Open);
+  }
+  // The replacement keeps the old file's owner and group, so that a save by
+  // root leaves the file to the user it belonged to. Only root may give a
+  // file away, and only a member of the group may give it that group: a
+  // refusal leaves the temporary as any new file of the user's, and the save
+  // goes on. The mode comes after, as a change of owner may clear set-ID bits.
+  if (file.existed) {
+    const struct stat& info = file.originalInfo;
+    if (::fchown(file.descriptor, info.st_uid, info.st_gid) != 0) {
+      (void)!::fchown(file.descriptor, static_cast<uid_t>(-1), info.st_gid);
+    }
+    if (::fchmod(file.descriptor, info.st_mode & 07777) != 0) {
+      return Failed("write", hostPath, errno, Operation::Open);
+    }
   }
   return DosOk;
 }
@@ -148,6 +510,7 @@ void ResetFiles() {
   state.failingWrites = false;
   state.writeBudget = 0;
   state.writeError = DosDiskFull;
+  state.failureNote.clear();
 }
 
 }  // namespace machine
@@ -158,9 +521,18 @@ void FailWritesAfter(size_t bytesWritten, DosError error) {
   Files().writeError = error;
 }
 
+std::string FileFailureNote() {
+  return Files().failureNote;
+}
+
+void SetReadCheck(std::function<void()> check) {
+  Files().readCheck = std::move(check);
+}
+
 }  // namespace host
 
 DosError OpenFileForReading(const char* path, FileHandle& handle) {
+  host::Files().failureNote.clear();
   std::string hostPath;
   DosError error = host::machine::ResolveDosPath(path, hostPath);
   if (error != DosOk) return error;
@@ -168,33 +540,59 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
   // Only a regular file is read. Opened without blocking, so that a FIFO or
   // a device cannot hold the open up before it is seen for what it is.
   int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0 && errno == ENOENT) return host::machine::MissingPathError(hostPath);
-  if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
+  if (descriptor < 0 && errno == ENOENT) {
+    host::Note("read", hostPath, std::strerror(ENOENT));
+    return host::machine::MissingPathError(hostPath);
+  }
+  if (descriptor < 0) return host::Failed("read", hostPath, errno, host::Operation::Open);
   struct stat info;
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
       ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(descriptor);
+    host::Note("read", hostPath, "it is not a regular file");
     return DosAccessDenied;
   }
   host::OpenFile& file = host::Files().files[handle - host::FirstHandle];
   file.kind = host::OpenKind::Reading;
   file.descriptor = descriptor;
+  file.shownPath = hostPath;
   return DosOk;
 }
 
 DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& bytesRead) {
+  host::Files().failureNote.clear();
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Reading);
   if (file == nullptr) return DosInvalidHandle;
+  if (host::Files().readCheck) host::Files().readCheck();
   for (;;) {
     ssize_t count = ::read(file->descriptor, buffer, size);
     if (count >= 0) {
       bytesRead = static_cast<uint16_t>(count);
       return DosOk;
     }
-    if (errno != EINTR) return host::DosErrorOf(errno, host::Operation::Read);
+    if (errno != EINTR) return host::Failed("read", file->shownPath, errno, host::Operation::Read);
   }
 }
 
+DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
+  host::Files().failureNote.clear();
+  host::OpenFile* file = host::FileOf(handle, host::OpenKind::Reading);
+  if (file == nullptr) return DosInvalidHandle;
+  struct stat info;
+  if (::fstat(file->descriptor, &info) != 0) {
+    return host::Failed("read", file->shownPath, errno, host::Operation::Read);
+  }
+  const uint64_t fields[4] = {static_cast<uint64_t>(info.st_dev),
+                              static_cast<uint64_t>(info.st_ino),
+                              static_cast<uint64_t>(info.st_size),
+                              static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                                  static_cast<uint64_t>(info.st_mtim.tv_nsec)};
+  static_assert(sizeof fields == FileStampSize, "the stamp holds the four fields");
+  std::memcpy(stamp.bytes, fields, sizeof fields);
+  return DosOk;
+}
+
+// Closing keeps the note: a read that failed is followed by its close.
 DosError CloseFile(FileHandle handle) {
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Reading);
   if (file == nullptr) return DosInvalidHandle;
@@ -203,97 +601,49 @@ DosError CloseFile(FileHandle handle) {
 }
 
 DosError CreateReplacement(const char* path, FileHandle& handle) {
+  host::Files().failureNote.clear();
   std::string hostPath;
   DosError error = host::machine::ResolveDosPath(path, hostPath);
   if (error != DosOk) return error;
-  std::string target;
-  error = host::FinalTarget(hostPath, target);
-  if (error != DosOk) return error;
-
-  // The owner write bit stands for DOS's read-only attribute, so it holds
-  // for every user, root included. Only a regular file is replaced: a
-  // directory, device or FIFO under the name stays what it is.
-  struct stat info;
-  bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return DosAccessDenied;
-  if (!exists && errno != ENOENT) return host::DosErrorOf(errno, host::Operation::Open);
   if (!host::NewHandle(handle)) return DosTooManyOpenFiles;
-
-  // The temporary lies in the target's directory, so that the rename that
-  // puts it in place cannot cross file systems. A new file gets 0666 less
-  // the umask; a replaced file keeps its permission bits.
-  std::string directory = host::DirectoryOf(target);
-  std::string base = target.substr(target.find_last_of('/') + 1);
-  std::string temporary;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    temporary = directory + "/." + base + "." + std::to_string(::getpid()) + "." +
-                std::to_string(host::Files().temporaryCounter++) + ".tmp";
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  // The file's directory itself is missing.
-  if (descriptor < 0 && errno == ENOENT) return DosPathNotFound;
-  if (descriptor < 0) return host::DosErrorOf(errno, host::Operation::Open);
-  // The replacement keeps the old file's owner and group, so that a save by
-  // root leaves the file to the user it belonged to. Only root may give a
-  // file away, and only a member of the group may give it that group: a
-  // refusal leaves the temporary as any new file of the user's, and the save
-  // goes on. The mode comes after, as a change of owner may clear set-ID bits.
-  if (exists && ::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
-    (void)!::fchown(descriptor, static_cast<uid_t>(-1), info.st_gid);
-  }
-  if (exists && ::fchmod(descriptor, info.st_mode & 07777) != 0) {
-    int failure = errno;
-    ::close(descriptor);
-    ::unlink(temporary.c_str());
-    return host::DosErrorOf(failure, host::Operation::Open);
-  }
   host::OpenFile& file = host::Files().files[handle - host::FirstHandle];
   file.kind = host::OpenKind::Replacement;
-  file.descriptor = descriptor;
-  file.temporaryPath = temporary;
-  file.targetPath = target;
-  return DosOk;
+  error = host::StartReplacement(file, hostPath);
+  if (error != DosOk) host::ReleaseFile(file);
+  return error;
 }
 
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
+  host::Files().failureNote.clear();
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Replacement);
   if (file == nullptr) return DosInvalidHandle;
-  host::FileState& state = host::Files();
-  if (state.failingWrites && count > state.writeBudget) {
-    size_t part = state.writeBudget;
-    state.writeBudget = 0;
-    DosError error = host::WriteAll(file->descriptor, bytes, part);
-    return error != DosOk ? error : state.writeError;
+  if (file->inPlace) {
+    file->newBytes.append(reinterpret_cast<const char*>(bytes), count);
+    return DosOk;
   }
-  if (state.failingWrites) state.writeBudget -= count;
-  return host::WriteAll(file->descriptor, bytes, count);
+  int failure = 0;
+  DosError error = host::WriteNewBytes(file->descriptor, bytes, count, failure);
+  if (error != DosOk) host::Note("write", file->shownPath, std::strerror(failure));
+  return error;
 }
 
 DosError CommitReplacement(FileHandle handle) {
+  host::Files().failureNote.clear();
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Replacement);
   if (file == nullptr) return DosInvalidHandle;
   DosError error = DosOk;
-  if (::fsync(file->descriptor) != 0) error = host::DosErrorOf(errno, host::Operation::Write);
-  if (::close(file->descriptor) != 0 && error == DosOk) {
-    error = host::DosErrorOf(errno, host::Operation::Write);
+  if (file->inPlace) {
+    error = host::CommitInPlace(*file);
+  } else if (::fsync(file->descriptor) != 0) {
+    error = host::Failed("write", file->shownPath, errno, host::Operation::Write);
+  } else {
+    error = host::CommitByRename(*file);
   }
-  file->descriptor = -1;
-  if (error == DosOk && ::rename(file->temporaryPath.c_str(), file->targetPath.c_str()) != 0) {
-    error = host::DosErrorOf(errno, host::Operation::Write);
-  }
-  if (error == DosOk) {
-    // Make the rename itself durable.
-    int directory = ::open(host::DirectoryOf(file->targetPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (directory >= 0) {
-      ::fsync(directory);
-      ::close(directory);
-    }
-    *file = host::OpenFile();
-    return DosOk;
-  }
+  // A failure leaves the note that says why; releasing the file removes a
+  // temporary that is left.
+  std::string note = host::Files().failureNote;
   host::ReleaseFile(*file);
+  host::Files().failureNote = note;
   return error;
 }
 

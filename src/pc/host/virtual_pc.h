@@ -202,6 +202,19 @@ bool InterruptsEnabled();
 // ResetMachine. For testing what a failed save leaves behind.
 void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
 
+// ------------------------------------------------------- file failures
+
+// The last file operation's failure in the host's own words, naming the
+// file and the system's reason ("kdxcfg: cannot write /home/ann/KDX.CFG:
+// No space left on device"); empty when the last one succeeded. The front
+// end prints it on standard error below the DOS message.
+std::string FileFailureNote();
+
+// Called by the virtual DOS before each buffer of a file read, so that a
+// long read can be stopped: the terminal ends the process there when an
+// ending signal has come. None: reads are not interrupted.
+void SetReadCheck(std::function<void()> check);
+
 // ----------------------------------------------------------- process end
 
 // Thrown by EndProcess while no end handler is set (the tests' case).

@@ -460,6 +460,10 @@ bool OpenTerminal(std::string& error) {
     sigaction(HandledSignals[i], &action, &state.previousActions[i]);
   }
   state.previousTerminate = std::set_terminate(OnTerminate);
+  // A long read of a file stops for an ending signal, as the key wait does.
+  SetReadCheck([] {
+    if (endingSignal != 0) EndBySignal(endingSignal);
+  });
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(CloseTerminal);
@@ -503,10 +507,17 @@ KeySource& TerminalKeys() {
 void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   CloseTerminal();
   if (!errorMessage.empty()) {
+    // The DOS message as the console printed it, then the host's own line
+    // that names the file and the reason, when a file operation failed.
     std::string line = ShowableText(errorMessage) + "\n";
+    std::string note = FileFailureNote();
+    if (!note.empty()) line += note + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
   }
+  // An ending signal that came while the program could not stop (during
+  // the save) ends it now, as that signal.
+  if (endingSignal != 0) EndBySignal(endingSignal);
   std::exit(exitCode);
 }
 
