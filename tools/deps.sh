@@ -10,7 +10,7 @@
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
-  need+=(tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm x11-xserver-utils man-db groff dpkg-dev)
+  need+=(tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm x11-xserver-utils man-db groff dpkg-dev strace)
 fi
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
   need+=(python3 python3-pyte valgrind dialog whiptail)

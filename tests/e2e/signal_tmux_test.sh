@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Ending signals at the two places where kdxcfg does long or unfinished
+# work, run in tmux at 80x25: a SIGTERM during the read of a huge KDX.CFG
+# ends it at once with the terminal given back; a SIGTERM during the save
+# lets the save finish and then ends it as that signal. The save is slowed
+# down with strace's delay of fsync, so that the signal lands inside it.
+# Usage: signal_tmux_test.sh PATH-TO-kdxcfg
+set -uo pipefail
+program=${1:?usage: signal_tmux_test.sh PATH-TO-kdxcfg}
+scratch=$(mktemp -d)
+source "$(dirname "$0")/tmux_lib.sh" signal
+
+session=""
+on_failure() {
+  [ -z "$session" ] || tm capture-pane -p -t "$session" 2>/dev/null | cat -n | sed 's/^/  /'
+}
+shows() { tm capture-pane -p -t "$session" | grep -qF -- "$1"; }
+start() {  # start SESSION DIRECTORY COMMAND
+  session=$1
+  tm new-session -d -x 80 -y 25 -s "$1" -c "$2" \
+    "sh -c 'env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $3; echo exit=\$?; exec sleep 600'"
+}
+# The process id of kdxcfg among the descendants of the session's shell.
+kdxcfg_pid() {
+  local shell
+  shell=$(tm display-message -p -t "$session" '#{pane_pid}')
+  ps -eo pid=,ppid=,comm= | awk -v root="$shell" '
+    { parent[$1] = $2; name[$1] = $3 }
+    END {
+      for (p in name) {
+        if (name[p] != "kdxcfg") continue
+        for (q = parent[p]; q != "" && q != 0; q = parent[q]) if (q == root) { print p; exit }
+      }
+    }'
+}
+cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
+key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
+
+# A 20 GB KDX.CFG without a line end: read to its end it would take minutes.
+dir="$scratch/huge"
+mkdir -p "$dir"
+cp "$program" "$dir/kdxcfg"
+truncate -s 20G "$dir/KDX.CFG"
+start huge "$dir" ./kdxcfg
+wait_for test -n "$(kdxcfg_pid)"
+pid=$(kdxcfg_pid)
+sleep 0.5
+check "kdxcfg is still reading the huge file" kill -0 "$pid"
+kill -TERM "$pid"
+check "SIGTERM during the read ends kdxcfg at once with its exit status" wait_for shows "exit=143"
+check "the terminal is given back (out of the alternate screen)" \
+  test "$(tm display-message -p -t "$session" '#{alternate_on}')" = 0
+check "the huge KDX.CFG is untouched" test "$(stat -c %s "$dir/KDX.CFG")" = 21474836480
+rm -f "$dir/KDX.CFG"
+
+if ! command -v strace >/dev/null 2>&1; then
+  fail "strace is not installed (bash tools/deps.sh test installs it)"
+  finish "signals end to end"
+fi
+dir="$scratch/save"
+mkdir -p "$dir"
+cp "$program" "$dir/kdxcfg"
+{ cfg_line BAT 'LESS ~'; cfg_line TXT 'VIEW ~'; } >"$dir/KDX.CFG"
+start save "$dir" "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1500000 ./kdxcfg"
+check "kdxcfg comes up under strace" wait_for shows "$key_line"
+tm send-keys -t "$session" DC
+wait_for shows "Delete"
+tm send-keys -t "$session" -l y
+tm send-keys -t "$session" Enter
+wait_for shows "$key_line"
+tm send-keys -t "$session" Escape
+check "Quit asks" wait_for shows "Save Changes?"
+pid=$(kdxcfg_pid)
+tm send-keys -t "$session" -l y
+tm send-keys -t "$session" Enter
+sleep 0.5
+kill -TERM "$pid"
+check "the save finishes, then kdxcfg ends as SIGTERM" wait_for shows "exit=143"
+cfg_line TXT 'VIEW ~' >"$scratch/save.expected"
+check "the save was finished: KDX.CFG holds the new table" cmp "$scratch/save.expected" "$dir/KDX.CFG"
+check "nothing is left beside KDX.CFG" test "$(ls -A "$dir" | paste -sd ' ')" = "KDX.CFG kdxcfg"
+
+finish "signals end to end"
