@@ -50,6 +50,7 @@ kill -TERM "$pid"
 check "SIGTERM during the read ends kdxcfg at once with its exit status" wait_for shows "exit=143"
 check "the terminal is given back (out of the alternate screen)" \
   test "$(tm display-message -p -t "$session" '#{alternate_on}')" = 0
+kill -KILL "$pid" 2>/dev/null  # a kdxcfg that ignored the signal reads on
 check "the huge KDX.CFG is untouched" test "$(stat -c %s "$dir/KDX.CFG")" = 21474836480
 rm -f "$dir/KDX.CFG"
 
