@@ -283,6 +283,9 @@ TEST(KeyDecoder, EndsSequencesAtTheirFinalByteAndMakesKeysOnlyOfKeySequences) {
       {"\x1bO1A", ""},
       {"\x1bO12A", ""},
       {"\x1bO5M", ""},
+      {"\x1b[06^", ""},
+      {"\x1b[03~", ""},
+      {"\x1b[1;05A", ""},
       {"\x1b[1;1Rx", "78:2D"},
   };
   for (const BytesCase& test : cases) {

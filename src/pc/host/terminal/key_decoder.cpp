@@ -218,6 +218,7 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
   bool privateOrIntermediate = false;
   bool decPrivate = false;  // begins with '?'
   bool dollar = false;      // has the intermediate '$'
+  bool leadingZero = false;
   int next = Next(SequenceTimeoutMs);
   if (next == '?') decPrivate = true;
   if (next == NoByte) return AltKey('[', key);
@@ -239,6 +240,8 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       if (count == 0) count = 1;
       if (count <= 2) {
         int& value = parameters[count - 1];
+        // No terminal writes a number with a leading zero.
+        if (value == 0 && next == '0') leadingZero = true;
         if (value < 1000) value = value * 10 + (next - '0');
       }
     } else if (next == ';') {
@@ -246,6 +249,7 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       if (count < 3) ++count;
     } else if ((next == '$' || next == '^' || next == '@') && !privateOrIntermediate &&
                count == 1) {
+      if (leadingZero) return false;
       // rxvt's modified keys: the final byte says which modifier.
       ExtendedKey extended;
       if (!FindKey(TildeKeys, parameters[0], extended)) return false;
@@ -259,7 +263,7 @@ bool KeyDecoder::DecodeControlSequence(KeyPress& key) {
       if (decPrivate && dollar && next == 'y' && count == 2) {
         TakeModeReport(parameters[0], parameters[1]);
       }
-      if (privateOrIntermediate || count > 2) return false;
+      if (privateOrIntermediate || leadingZero || count > 2) return false;
       int modifier = count == 2 ? parameters[1] : 1;
       ExtendedKey extended;
       if (next == '~') {
