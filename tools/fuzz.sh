@@ -19,7 +19,7 @@ targets=(file key editor)
 bash tools/deps.sh test
 cmake -S . -B build-fuzz -DKDX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+cmake --build build-fuzz -j"${JOBS:-$(nproc)}" >/dev/null
 
 binary() { printf '%s' "$root/build-fuzz/tests/fuzz/$1_fuzz"; }
 max_len() { if [ "$1" = key ]; then echo 4096; else echo 40000; fi; }

@@ -2,11 +2,12 @@
 # Builds everything and runs every test: the unit, scenario and end-to-end
 # tests with the compile of the core for the 16-bit target and the DOS
 # programs under DOSBox, then the host tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer (the DOS programs are not host code).
+# and UndefinedBehaviorSanitizer (the DOS programs are not host code), and
+# a short run of each fuzz target. JOBS caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
@@ -17,3 +18,6 @@ bash bench/run.sh --smoke --kdxcfg build/kdxcfg
 cmake -S . -B build-sanitize -DKDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^freestanding_core$' -LE '^dos$'
+
+# A short run of each fuzz target from its seed corpus, with a fixed seed.
+bash tools/fuzz.sh smoke
