@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Ending signals at the two places where kdxcfg does long or unfinished
+# How kdxcfg ends when it cannot go on. A failed save: the DOS message stays
+# on the screen, and standard error names the file and the reason. Ending
+# signals at the two places where kdxcfg does long or unfinished
 # work, run in tmux at 80x25: a SIGTERM during the read of a huge KDX.CFG
 # ends it at once with the terminal given back; a SIGTERM during the save
 # lets the save finish and then ends it as that signal. The save is slowed
 # down with strace's delay of fsync, so that the signal lands inside it.
-# Usage: signal_tmux_test.sh PATH-TO-kdxcfg
+# Usage: ending_tmux_test.sh PATH-TO-kdxcfg
 set -uo pipefail
-program=${1:?usage: signal_tmux_test.sh PATH-TO-kdxcfg}
+program=${1:?usage: ending_tmux_test.sh PATH-TO-kdxcfg}
 scratch=$(mktemp -d)
-source "$(dirname "$0")/tmux_lib.sh" signal
+source "$(dirname "$0")/tmux_lib.sh" ending
 
 session=""
 on_failure() {
   [ -z "$session" ] || tm capture-pane -p -t "$session" 2>/dev/null | cat -n | sed 's/^/  /'
 }
-shows() { tm capture-pane -p -t "$session" | grep -qF -- "$1"; }
+shows() { tm capture-pane -p -J -t "$session" | grep -qF -- "$1"; }
 start() {  # start SESSION DIRECTORY COMMAND
   session=$1
   tm new-session -d -x 80 -y 25 -s "$1" -c "$2" \
@@ -54,9 +56,32 @@ kill -KILL "$pid" 2>/dev/null  # a kdxcfg that ignored the signal reads on
 check "the huge KDX.CFG is untouched" test "$(stat -c %s "$dir/KDX.CFG")" = 21474836480
 rm -f "$dir/KDX.CFG"
 
+# A save refused: the message as the console prints it, then the host's line.
+dir="$scratch/read-only"
+mkdir -p "$dir"
+cp "$program" "$dir/kdxcfg"
+cfg_line BAT 'LESS ~' >"$dir/KDX.CFG"
+chmod 0444 "$dir/KDX.CFG"
+start read-only "$dir" ./kdxcfg
+wait_for shows "$key_line"
+tm send-keys -t "$session" DC
+tm send-keys -t "$session" -l y
+tm send-keys -t "$session" Enter
+wait_for shows "Ext   Viewer"
+tm send-keys -t "$session" Escape
+wait_for shows "Save Changes?"
+tm send-keys -t "$session" -l y
+tm send-keys -t "$session" Enter
+check "a refused save ends with 255" wait_for shows "exit=255"
+check "the DOS message is shown" shows "Path/File access error"
+check "standard error names the file and the reason" \
+  shows "kdxcfg: cannot write $dir/KDX.CFG: it is read-only"
+cfg_line BAT 'LESS ~' >"$scratch/read-only.expected"
+check "the read-only KDX.CFG is untouched" cmp "$scratch/read-only.expected" "$dir/KDX.CFG"
+
 if ! command -v strace >/dev/null 2>&1; then
   fail "strace is not installed (bash tools/deps.sh test installs it)"
-  finish "signals end to end"
+  finish "ending end to end"
 fi
 dir="$scratch/save"
 mkdir -p "$dir"
@@ -81,4 +106,4 @@ cfg_line TXT 'VIEW ~' >"$scratch/save.expected"
 check "the save was finished: KDX.CFG holds the new table" cmp "$scratch/save.expected" "$dir/KDX.CFG"
 check "nothing is left beside KDX.CFG" test "$(ls -A "$dir" | paste -sd ' ')" = "KDX.CFG kdxcfg"
 
-finish "signals end to end"
+finish "ending end to end"
