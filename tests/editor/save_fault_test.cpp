@@ -126,7 +126,7 @@ class SaveFaultTest : public VirtualMachineTest {
     consoleState = {};
     expectedNew_.clear();
     for (int16_t i = 1; i <= entries; ++i) {
-      char line[66];
+      char line[96];
       std::snprintf(line, sizeof line, "%03d  view%-56d", i, i);
       std::copy(line, line + 65, reinterpret_cast<char*>(&Entry(i)));
       expectedNew_ += std::string(line, 65) + "\r\n";
