@@ -40,9 +40,7 @@ const char* const HelpLines[] = {
 // KDX.CFG is saved over a version that another program wrote since it was
 // read only when the user says so a second time.
 bool MaySaveOverConfig() {
-  FileStamp now;
-  StampOfPath(editor.configPath, now);
-  if (SameStamp(now, editor.configStamp)) return true;
+  if (StampStillMatches(editor.configPath, editor.configStamp)) return true;
   MoveCursor(19, 5);
   return AskYesNo("KDX.CFG was changed by another program. Save over it? ");
 }

@@ -90,10 +90,14 @@ bool FileExists(const Text& path) {
   return !registers.carry;
 }
 
-void OpenTextForReading(TextFile& file, const Text& path) {
+DosError OpenNamedFile(const Text& path, FileHandle& handle) {
   char name[MaxTextLength + 1];
   CopyToZeroTerminated(path, name, sizeof name);
-  DosError error = OpenFileForReading(name, file.handle);
+  return OpenFileForReading(name, handle);
+}
+
+void OpenTextForReading(TextFile& file, const Text& path) {
+  DosError error = OpenNamedFile(path, file.handle);
   if (error != DosOk) FailWithDosError(error);
   file.filled = 0;
   file.next = 0;
@@ -129,24 +133,17 @@ void CloseText(TextFile& file) {
   if (error != DosOk) FailWithDosError(error);
 }
 
-void StampText(TextFile& file, FileStamp& stamp) {
-  DosError error = StampOpenFile(file.handle, stamp);
-  if (error != DosOk) FailReading(file, error);
-}
-
-void StampOfPath(const Text& path, FileStamp& stamp) {
-  stamp = FileStamp{};
-  char name[MaxTextLength + 1];
-  CopyToZeroTerminated(path, name, sizeof name);
+// A stamp that cannot be taken, here or at the load, keeps what it got,
+// which makes the two differ: the user is asked rather than not.
+bool StampStillMatches(const Text& path, const FileStamp& stamp) {
+  FileStamp now = {};
   FileHandle handle;
-  if (OpenFileForReading(name, handle) != DosOk) return;
-  if (StampOpenFile(handle, stamp) != DosOk) stamp = FileStamp{};
-  CloseFile(handle);
-}
-
-bool SameStamp(const FileStamp& one, const FileStamp& other) {
-  for (uint16_t i = 0; i < FileStampSize; ++i) {
-    if (one.bytes[i] != other.bytes[i]) return false;
+  if (OpenNamedFile(path, handle) == DosOk) {
+    StampOpenFile(handle, now);
+    CloseFile(handle);
+  }
+  for (uint16_t i = 0; i < FileStampWords; ++i) {
+    if (now.words[i] != stamp.words[i]) return false;
   }
   return true;
 }

@@ -41,11 +41,9 @@ bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
 void CloseText(TextFile& file);
 
-// The stamp of a file open for reading.
-void StampText(TextFile& file, FileStamp& stamp);
-// The stamp of the file `path` names now; all zero when it cannot be opened.
-void StampOfPath(const Text& path, FileStamp& stamp);
-bool SameStamp(const FileStamp& one, const FileStamp& other);
+// True when the file `path` names now has `stamp` (all zero: there is no
+// file, or none that can be opened).
+bool StampStillMatches(const Text& path, const FileStamp& stamp);
 
 // Writing: a file that replaces `path` when closed, so that a failed save
 // leaves the old file whole. Each line is followed by CR LF.

@@ -34,7 +34,6 @@ void LoadTable(const Text& path) {
   TextFile file;
   Text line;
   OpenTextForReading(file, path);
-  StampText(file, editor.configStamp);
   while (!TextAtEnd(file)) {
     // Refused before a slot past the table could be written, and before
     // anything is shown, so that no part of such a file is ever saved.
@@ -46,6 +45,9 @@ void LoadTable(const Text& path) {
     ++editor.table.entryCount;
     SetEntryFromLine(Entry(editor.table.entryCount), line);
   }
+  // The stamp of what was read, for the save's check that no other program
+  // wrote the file meanwhile.
+  StampOpenFile(file.handle, editor.configStamp);
   CloseText(file);
 }
 

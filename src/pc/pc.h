@@ -122,18 +122,19 @@ DosError CloseFile(FileHandle handle);
 
 // What tells one version of a file from another: a stamp taken when the
 // file was read and one taken later are equal when nothing wrote the file
-// in between, as far as the platform can tell. The bytes are the
+// in between, as far as the platform can tell. The words are the
 // platform's own: DOS can give the size (INT 21h 42h, a seek to the end)
 // and the date and time of the last write (INT 21h 57h 00h) and leaves the
 // rest zero; the host adds the device and inode number and the
 // modification time to the nanosecond. A stamp of all zero stands for no
 // file, and no file's stamp is all zero.
-inline constexpr uint16_t FileStampSize = 32;
+inline constexpr uint16_t FileStampWords = 16;
 struct FileStamp {
-  uint8_t bytes[FileStampSize];
+  uint16_t words[FileStampWords];
 };
 
-// Stamps the file open for reading under `handle`; its read position stays.
+// Stamps the file open for reading under `handle`, filling every word; its
+// read position is left anywhere.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 
 // Starts writing a file that is to replace `path` (which need not exist).

@@ -343,50 +343,55 @@ TEST_F(EditorScenario, AddOnAFullTableIsRefusedButStillCountsAsACommand) {
 
 // A KDX.CFG that another program wrote during the session is saved over
 // only on a second yes; a file no one touched is saved without it.
-TEST_F(EditorScenario, ConfigChangedByAnotherProgramIsSavedOverOnlyOnASecondYes) {
-  struct Case {
-    const char* name;
-    bool existedAtStart;
-    const char* answer;  // to the second question
-    bool saved;
-  };
-  const Case cases[] = {
-      {"appended, then no", true, "n", false},
-      {"appended, then yes", true, "y", true},
-      {"made meanwhile, then no", false, "n", false},
-  };
+struct ChangedConfigCase {
+  const char* name;
+  bool existedAtStart;
+  const char* answer;  // to the second question
+  bool saved;
+};
+
+void PrintTo(const ChangedConfigCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ConfigChangedMeanwhile : public EditorScenarioCases<ChangedConfigCase> {};
+
+TEST_P(ConfigChangedMeanwhile, IsSavedOverOnlyOnASecondYes) {
+  const ChangedConfigCase& c = GetParam();
   const std::string original = ConfigLine("TXT", "less ~");
   const std::string appended = original + ConfigLine("ZIP", "unzip -l ~");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    if (c.existedAtStart) {
-      WriteConfig(original);
-    } else {
-      Type("bat");  // the Add that starts a run without KDX.CFG
-      Type("edit ~\r");
-    }
-    Press(keys::Delete);
-    Type("y");
-    Press(keys::Enter);
-    Meanwhile([&] { WriteConfig(appended); });
-    Press(keys::Escape);
-    Type("y");
-    Press(keys::Enter);
-    Look("second question");
-    Type(c.answer);
-    Press(keys::Enter);
-    RunToQuit();
-
-    const Screen& asked = Seen("second question");
-    EXPECT_EQ(asked.Trimmed(18), "    Save Changes?  y");
-    EXPECT_EQ(asked.Trimmed(19), "    KDX.CFG was changed by another program. Save over it?");
-    EXPECT_EQ(asked.cursorRow, 19);
-    EXPECT_EQ(asked.cursorColumn, 59);
-    EXPECT_EQ(ReadConfig(), c.saved ? "" : appended);
+  if (c.existedAtStart) {
+    WriteConfig(original);
+  } else {
+    Type("bat");  // the Add that starts a run without KDX.CFG
+    Type("edit ~\r");
   }
+  Press(keys::Delete);
+  Type("y");
+  Press(keys::Enter);
+  Meanwhile([&] { WriteConfig(appended); });
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  Look("second question");
+  Type(c.answer);
+  Press(keys::Enter);
+  RunToQuit();
+
+  const Screen& asked = Seen("second question");
+  EXPECT_EQ(asked.Trimmed(18), "    Save Changes?  y");
+  EXPECT_EQ(asked.Trimmed(19), "    KDX.CFG was changed by another program. Save over it?");
+  EXPECT_EQ(asked.cursorRow, 19);
+  EXPECT_EQ(asked.cursorColumn, 59);
+  EXPECT_EQ(ReadConfig(), c.saved ? "" : appended);
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorScenario, ConfigChangedMeanwhile,
+                         ::testing::Values(ChangedConfigCase{"appended then no", true, "n", false},
+                                           ChangedConfigCase{"appended then yes", true, "y", true},
+                                           ChangedConfigCase{"made meanwhile then no", false, "n",
+                                                             false}),
+                         [](const auto& info) { return CaseName(info.index, info.param.name); });
 
 TEST_F(EditorScenario, ConfigNoOneChangedIsSavedWithoutASecondQuestion) {
   WriteConfig(ConfigLine("TXT", "less ~") + ConfigLine("ZIP", "unzip -l ~"));

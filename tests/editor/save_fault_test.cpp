@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "editor/commands.h"
-#include "editor/console.h"
+#include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "virtual_machine.h"
 
@@ -122,8 +122,7 @@ class SaveFaultTest : public VirtualMachineTest {
     hostPath_ = directory_ + "/KDX.CFG";
     WriteBytes(hostPath_, old);
     StartMachine(host::MachineSetup{});
-    editor = EditorState{};
-    consoleState = {};
+    ResetEditor();
     expectedNew_.clear();
     for (int16_t i = 1; i <= entries; ++i) {
       char line[96];

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/console.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "fuzz_support.h"
-#include "toolkit/field_editor.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -39,6 +37,9 @@ constexpr size_t CommandKeyCount = sizeof CommandKeys / sizeof CommandKeys[0];
 // that longer scripts would only slow the search.
 constexpr size_t MaxKeys = 256;
 
+// Thrown when the editor asks for a key after the input's last.
+struct KeysRanOut {};
+
 struct Run {
   std::string configPath;
   bool configExists = false;
@@ -57,7 +58,7 @@ class Keys : public host::KeySource {
     Require(
         fuzz::ReadBytes(run_.configPath, &exists) == run_.original && exists == run_.configExists,
         "KDX.CFG is not written before Quit");
-    if (at_ == size_ || at_ == MaxKeys) throw host::ScriptExhausted{"the keys ran out"};
+    if (at_ == size_ || at_ == MaxKeys) throw KeysRanOut{};
     uint8_t byte = data_[at_++];
     if (byte < CommandKeyCount) return CommandKeys[byte];
     uint8_t character = static_cast<uint8_t>(0x20 + byte % 0x5F);
@@ -101,10 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.programPath = directory + "/KDXCFG.EXE";
   host::ResetMachine(setup);
   if ((flags & 2) != 0) host::FailWritesAfter(failAfter);
-  editor = EditorState{};
-  videoState = VideoState{};
-  fieldEditorState = FieldEditorState{};
-  consoleState = ConsoleState{};
+  ResetEditor();
+  ResetToolkit();
   Keys keys(data + 4 + length, size - 4 - length, run);
   host::SetKeySource(&keys);
 
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const host::ProcessEnded& end) {
     ended = true;
     exitCode = end.exitCode;
-  } catch (const host::ScriptExhausted&) {
+  } catch (const KeysRanOut&) {
   }
   host::SetKeySource(nullptr);
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/commands.h"
-#include "editor/console.h"
+#include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "fuzz_support.h"
 #include "pc/host/machine.h"
@@ -49,8 +49,7 @@ void FreshRun() {
   if (!started) host::ResetMachine(host::MachineSetup{});
   started = true;
   host::machine::ResetFiles();
-  editor = EditorState{};
-  consoleState = ConsoleState{};
+  ResetEditor();
 }
 
 std::string TableRecord(int16_t number) {

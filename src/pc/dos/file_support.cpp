@@ -123,42 +123,24 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
   return error;
 }
 
-// Moves the file pointer by `high`:`low` from where `method` says; the new
-// position comes back in the same two words.
-DosError MovePointer(FileHandle handle, uint8_t method, uint16_t& high, uint16_t& low) {
-  Registers registers = {};
-  registers.ax = MakeWord(DosMoveFilePointer, method);
-  registers.bx = handle;
-  registers.cx = high;
-  registers.dx = low;
-  DosError error = Call(registers);
-  high = registers.dx;
-  low = registers.ax;
-  return error;
-}
-
-// The size (a seek to the end, and back), the date and time of the last
-// write, and a 1 that tells any file's stamp from no file's; the rest zero.
+// The date and time of the last write, the size (a seek to the end) and a
+// 1 that tells any file's stamp from no file's.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
-  for (uint16_t i = 0; i < FileStampSize; ++i)
-    stamp.bytes[i] = 0;
-  uint16_t hereHigh = 0, hereLow = 0, endHigh = 0, endLow = 0;
-  DosError error = MovePointer(handle, 1, hereHigh, hereLow);
-  if (error == DosOk) error = MovePointer(handle, 2, endHigh, endLow);
-  if (error == DosOk) error = MovePointer(handle, 0, hereHigh, hereLow);
-  if (error != DosOk) return error;
+  stamp = FileStamp{};
   Registers registers = {};
   registers.ax = MakeWord(DosFileDateTime, 0);
   registers.bx = handle;
-  error = Call(registers);
-  if (error != DosOk) return error;
-  const uint16_t words[4] = {endLow, endHigh, registers.cx, registers.dx};
-  for (uint16_t i = 0; i < 4; ++i) {
-    stamp.bytes[2 * i] = LowByte(words[i]);
-    stamp.bytes[2 * i + 1] = HighByte(words[i]);
-  }
-  stamp.bytes[8] = 1;
-  return DosOk;
+  DosError error = Call(registers);
+  stamp.words[0] = registers.cx;
+  stamp.words[1] = registers.dx;
+  registers.ax = MakeWord(DosMoveFilePointer, 2);  // CX:DX = 0 from the end
+  registers.cx = 0;
+  registers.dx = 0;
+  if (error == DosOk) error = Call(registers);
+  stamp.words[2] = registers.ax;
+  stamp.words[3] = registers.dx;
+  stamp.words[4] = 1;
+  return error;
 }
 
 DosError CloseFile(FileHandle handle) {

@@ -587,8 +587,8 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
                               static_cast<uint64_t>(info.st_size),
                               static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
                                   static_cast<uint64_t>(info.st_mtim.tv_nsec)};
-  static_assert(sizeof fields == FileStampSize, "the stamp holds the four fields");
-  std::memcpy(stamp.bytes, fields, sizeof fields);
+  static_assert(sizeof fields == sizeof stamp.words, "the stamp holds the four fields");
+  std::memcpy(stamp.words, fields, sizeof fields);
   return DosOk;
 }
 
