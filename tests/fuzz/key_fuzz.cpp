@@ -8,7 +8,9 @@
 // are on) comes only from a sequence that a real terminal sends for a key,
 // listed here from the terminals' own documentation (xterm, VT220, rxvt,
 // the Linux console); Enter, Tab, Backspace and Escape come only from
-// their own bytes.
+// their own bytes. Once the stream has reported that the terminal's Meta
+// key sets the eighth bit (xterm modes 1034 set and 1036 reset), a
+// character beyond ASCII may be an Alt key too.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -98,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t before = stream.Position();
     const bool hadPending = decoder.HasPendingByte();
     const size_t handedBefore = stream.handedOut.size();
+    const bool eightBitAlt = decoder.EightBitAlt();
     host::KeyPress key{};
     const bool made = decoder.ReadKey(key);
     Require(stream.Position() > before || (hadPending && !decoder.HasPendingByte()),
@@ -111,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bytes.pop_back();
     }
     if (!made) continue;
-    if (key.character == 0) {
+    // Alt as the eighth bit, once the terminal has said that its Meta key
+    // sends it so: a typed character beyond ASCII.
+    const bool altByEighthBit = eightBitAlt && !bytes.empty() && (bytes[0] & 0x80) != 0;
+    if (key.character == 0 && !altByEighthBit) {
       if (keySequences.count(bytes) == 0)
         fuzz::Breach("an extended key comes only from a key's sequence, not from " +
                      fuzz::Printable(bytes));
