@@ -37,6 +37,8 @@ struct TextFile {
 // Ctrl+Z. Lines longer than MaxTextLength keep their first MaxTextLength
 // characters; the rest of the line is skipped.
 void OpenTextForReading(TextFile& file, const Text& path);
+// The same without ending the program: the DOS error, or DosOk.
+DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
 void CloseText(TextFile& file);

@@ -40,9 +40,8 @@ inline constexpr uint8_t DosCloseFile = 0x3E;
 inline constexpr uint8_t DosReadFile = 0x3F;
 inline constexpr uint8_t DosWriteFile = 0x40;
 inline constexpr uint8_t DosDeleteFile = 0x41;
-inline constexpr uint8_t DosMoveFilePointer =
-    0x42;  // AL 00h: from the start, 01h: from here, 02h: from the end
-inline constexpr uint8_t DosFileAttributes = 0x43;  // AL 00h: get, 01h: set
+inline constexpr uint8_t DosMoveFilePointer = 0x42;  // AL 02h: from the end
+inline constexpr uint8_t DosFileAttributes = 0x43;   // AL 00h: get, 01h: set
 inline constexpr uint8_t DosCurrentDirectory = 0x47;
 inline constexpr uint8_t DosResizeMemory = 0x4A;
 inline constexpr uint8_t DosEndProcess = 0x4C;
