@@ -83,6 +83,10 @@ if ! command -v strace >/dev/null 2>&1; then
   fail "strace is not installed (bash tools/deps.sh test installs it)"
   finish "ending end to end"
 fi
+if ! strace -o /dev/null true 2>/dev/null; then
+  echo "SKIP: the signal during a save: strace cannot trace processes here"
+  finish "ending end to end"
+fi
 dir="$scratch/save"
 mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
