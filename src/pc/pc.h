@@ -133,8 +133,9 @@ struct FileStamp {
   uint16_t words[FileStampWords];
 };
 
-// Stamps the file open for reading under `handle`, filling every word; its
-// read position is left anywhere.
+// Stamps the file open for reading under `handle` into `stamp`, which the
+// caller gives all zero (a platform may set only the words it uses); the
+// file's read position is left anywhere.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 
 // Starts writing a file that is to replace `path` (which need not exist).

@@ -124,9 +124,9 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
 }
 
 // The date and time of the last write, the size (a seek to the end) and a
-// 1 that tells any file's stamp from no file's.
+// 1 that tells any file's stamp from no file's, in words 0 to 4; the rest
+// are left as the caller gave them (zero).
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
-  stamp = FileStamp{};
   Registers registers = {};
   registers.ax = MakeWord(DosFileDateTime, 0);
   registers.bx = handle;
