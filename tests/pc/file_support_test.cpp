@@ -338,4 +338,18 @@ TEST_F(FileSupportTest, ProtectedLinkInASharedDirectoryIsNotFollowed) {
   EXPECT_EQ(Get("victim"), "keep");
 }
 
+// The line for standard error names the file and the reason, with any
+// control byte of the path written out, so that none reaches the terminal.
+TEST_F(FileSupportTest, FailureNoteNamesTheFileWithItsControlBytesWrittenOut) {
+  fs::create_directory(HostPath("a\x1b[2Jb"));
+  Put("a\x1b[2Jb/KDX.CFG", "keep");
+  chmod(HostPath("a\x1b[2Jb/KDX.CFG").c_str(), 0444);
+  EXPECT_EQ(Save(DosPath("a\x1b[2Jb\\KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(host::FileFailureNote(), "kdxcfg: cannot write " + directory_ +
+                                         "/a\\x1B[2Jb/KDX.CFG: it is read-only (its owner may "
+                                         "not write it)");
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "made"), DosOk);
+  EXPECT_EQ(host::FileFailureNote(), "");
+}
+
 }  // namespace
