@@ -91,7 +91,7 @@ dir="$scratch/save"
 mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
 { cfg_line BAT 'LESS ~'; cfg_line TXT 'VIEW ~'; } >"$dir/KDX.CFG"
-start save "$dir" "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1500000 ./kdxcfg"
+start save "$dir" "strace -f -qq -e signal=none -o $scratch/save.trace -e trace=fsync -e inject=fsync:delay_enter=1500000 ./kdxcfg"
 check "kdxcfg comes up under strace" wait_for shows "$key_line"
 tm send-keys -t "$session" DC
 wait_for shows "Delete"
@@ -103,7 +103,9 @@ check "Quit asks" wait_for shows "Save Changes?"
 pid=$(kdxcfg_pid)
 tm send-keys -t "$session" -l y
 tm send-keys -t "$session" Enter
-sleep 0.5
+# strace writes the start of a call's line when the call begins: the save's
+# fsync is being held up.
+check "the save has begun (its fsync is held up)" wait_for grep -q 'fsync(' "$scratch/save.trace"
 kill -TERM "$pid"
 check "the save finishes, then kdxcfg ends as SIGTERM" wait_for shows "exit=143"
 cfg_line TXT 'VIEW ~' >"$scratch/save.expected"
