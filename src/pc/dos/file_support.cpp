@@ -29,8 +29,7 @@ struct Replacement {
   bool targetExists;
   FileHandle handle;
   char target[MaxPath];
-  char temporary[MaxPath];
-  char aside[MaxPath];
+  char sibling[MaxPath];  // the temporary's or the old file's path, as last asked
 };
 
 Replacement replacement;
@@ -73,19 +72,25 @@ uint16_t Length(const char* text) {
   return length;
 }
 
-// `path` with its last name replaced by `name`; false when it would not fit.
-bool Sibling(const char* path, const char* name, char* sibling) {
-  uint16_t directoryLength = 0;
+uint16_t DirectoryLength(const char* path) {
+  uint16_t length = 0;
   for (uint16_t i = 0; path[i] != 0; ++i) {
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') directoryLength = i + 1;
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') length = i + 1;
   }
-  uint16_t nameLength = Length(name);
-  if (directoryLength + nameLength + 1 > MaxPath) return false;
+  return length;
+}
+
+// The target's path with its last name replaced by `name` (TemporaryName or
+// AsideName), in the one sibling buffer: no call takes two siblings at once.
+const char* Sibling(const char* name) {
+  uint16_t directoryLength = DirectoryLength(replacement.target);
   for (uint16_t i = 0; i < directoryLength; ++i)
-    sibling[i] = path[i];
-  for (uint16_t i = 0; i <= nameLength; ++i)
-    sibling[directoryLength + i] = name[i];
-  return true;
+    replacement.sibling[i] = replacement.target[i];
+  uint16_t i = 0;
+  do {
+    replacement.sibling[directoryLength + i] = name[i];
+  } while (name[i++] != 0);
+  return replacement.sibling;
 }
 
 bool CopyPath(const char* path, char* copy) {
@@ -98,7 +103,7 @@ bool CopyPath(const char* path, char* copy) {
 
 void RemoveTemporary() {
   CloseHandle(replacement.handle);
-  DeleteFile(replacement.temporary);
+  DeleteFile(Sibling(TemporaryName));
   replacement.open = false;
 }
 
@@ -149,8 +154,8 @@ DosError CloseFile(FileHandle handle) {
 
 DosError CreateReplacement(const char* path, FileHandle& handle) {
   if (replacement.open) return DosTooManyOpenFiles;
-  if (!CopyPath(path, replacement.target) || !Sibling(path, TemporaryName, replacement.temporary) ||
-      !Sibling(path, AsideName, replacement.aside))
+  // The siblings' names are as long as KDX.CFG's or longer.
+  if (!CopyPath(path, replacement.target) || DirectoryLength(path) + sizeof TemporaryName > MaxPath)
     return DosPathNotFound;
 
   Registers registers = {};
@@ -161,7 +166,7 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
 
   registers = Registers{};
   registers.cx = 0;  // an ordinary file
-  error = CallWithPath(DosCreateFile, 0, replacement.temporary, registers);
+  error = CallWithPath(DosCreateFile, 0, Sibling(TemporaryName), registers);
   if (error != DosOk) return error;
   replacement.open = true;
   replacement.handle = registers.ax;
@@ -199,27 +204,27 @@ DosError CommitReplacement(FileHandle handle) {
   error = CloseHandle(handle);
   replacement.open = false;
   if (error != DosOk) {
-    DeleteFile(replacement.temporary);
+    DeleteFile(Sibling(TemporaryName));
     return error;
   }
 
   // The old file steps aside (DOS renames only to a free name), the new one
   // takes its name, and only then is the old one deleted.
   if (replacement.targetExists) {
-    DeleteFile(replacement.aside);
-    error = RenameFile(replacement.target, replacement.aside);
+    DeleteFile(Sibling(AsideName));
+    error = RenameFile(replacement.target, Sibling(AsideName));
     if (error != DosOk) {
-      DeleteFile(replacement.temporary);
+      DeleteFile(Sibling(TemporaryName));
       return error;
     }
   }
-  error = RenameFile(replacement.temporary, replacement.target);
+  error = RenameFile(Sibling(TemporaryName), replacement.target);
   if (error != DosOk) {
-    if (replacement.targetExists) RenameFile(replacement.aside, replacement.target);
-    DeleteFile(replacement.temporary);
+    if (replacement.targetExists) RenameFile(Sibling(AsideName), replacement.target);
+    DeleteFile(Sibling(TemporaryName));
     return error;
   }
-  if (replacement.targetExists) DeleteFile(replacement.aside);
+  if (replacement.targetExists) DeleteFile(Sibling(AsideName));
   return DosOk;
 }
 

@@ -207,5 +207,5 @@ critical_answer:
 critical_record:
         .skip   20
 critical_stack:
-        .skip   512
+        .skip   256
 critical_stack_top:
