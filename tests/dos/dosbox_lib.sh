@@ -83,3 +83,16 @@ dosbox_exit_code() {
     echo missing
   fi
 }
+
+# Bookkeeping of the test scripts: fail notes a failure and goes on.
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# KDX.CFG lines, each padded to 65 characters and ended by CR LF.
+config_lines() {
+  local line
+  for line in "$@"; do printf '%-65s\r\n' "$line"; done
+}

@@ -25,18 +25,6 @@ faults_program="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# KDX.CFG lines, each padded to 65 characters and ended by CR LF.
-config_lines() {
-  local line
-  for line in "$@"; do printf '%-65s\r\n' "$line"; done
-}
-
 # Twenty entries: three 512-byte clusters, so that a save can stop part way.
 fixture() {
   local i lines=()

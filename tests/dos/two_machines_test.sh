@@ -16,26 +16,17 @@ twin_host="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 # A KDX.CFG of DOS viewers, in the file's own order (not sorted).
 fixture() {
-  local line
-  for line in "TXT  C:\\UTILS\\LIST.COM ~" "BMP  C:\\PICTURE\\PV.EXE ~ /S" "#    LIST.COM ~" \
-    "DOC  C:\\WP\\WP.EXE ~"; do
-    printf '%-65s\r\n' "$line"
-  done
+  config_lines "TXT  C:\\UTILS\\LIST.COM ~" "BMP  C:\\PICTURE\\PV.EXE ~ /S" "#    LIST.COM ~" \
+    "DOC  C:\\WP\\WP.EXE ~"
 }
 
 # 500 entries, extensions 000 to 499, each with its own viewer.
 full_fixture() {
   local i
   for ((i = 499; i >= 0; i--)); do
-    printf '%-65s\r\n' "$(printf '%03d  VIEW%03d.EXE ~' "$i" "$i")"
+    config_lines "$(printf '%03d  VIEW%03d.EXE ~' "$i" "$i")"
   done
 }
 
