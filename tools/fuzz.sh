@@ -63,7 +63,8 @@ case "$mode" in
     for target in "${targets[@]}"; do
       out="$root/fuzz-out/$target"
       echo "== $target (${jobs[$target]} processes, $seconds s each)"
-      for log in "$out"/fuzz-*.log "$out/run.log"; do
+      # Each process logs to fuzz-N.log; run.log repeats them.
+      for log in "$out"/fuzz-*.log; do
         [ -f "$log" ] || continue
         grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 | sed "s|^|  $(basename "$log"): |"
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$log" |
