@@ -1,8 +1,9 @@
 // INT 16h of the test build: keys come from the script KEYS.SCR in the
 // current directory (a character byte and a scan byte per key), and at every
-// key wait the text page is appended to PAGES.DMP (page_dump.h). When the script has no key left
-// the program ends with exit code 254, after a last record "STACK" and the deepest use of the
-// program's stack in bytes. Everything but the keyboard is the real machine.
+// key wait the text page is appended to PAGES.DMP (page_dump.h). When the
+// script has no key left the program ends with exit code 254, after a last
+// record "STACK" and the deepest use of the program's stack in bytes.
+// Everything but the keyboard is the real machine.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
@@ -26,25 +27,23 @@ FileHandle script;
 FileHandle dump;
 uint8_t row[DumpRowBytes];
 
-uint16_t CallWithName(uint8_t function, uint8_t al, const char* name) {
+// The script and the dump go through the platform's file support, but for
+// the dump's creation: the program's own creation makes a replacement, whose
+// file exists only once committed.
+void OpenFiles() {
   Registers registers = {};
-  registers.ax = MakeWord(function, al);
-  registers.ds = OwnSegment();
-  registers.dx = NearOffset(name);
+  registers.ax = MakeWord(DosCreateFile, 0);
   registers.cx = 0;
+  registers.ds = OwnSegment();
+  registers.dx = NearOffset(DumpName);
   CallInterrupt21(&registers);
-  if (registers.carry) EndProcess(ScriptEndedCode - 1, nullptr);
-  return registers.ax;
+  if (registers.carry || OpenFileForReading(ScriptName, script) != DosOk)
+    EndProcess(ScriptEndedCode - 1, nullptr);
+  dump = registers.ax;
 }
 
 void Write(const uint8_t* bytes, uint16_t count) {
-  Registers registers = {};
-  registers.ax = MakeWord(DosWriteFile, 0);
-  registers.bx = dump;
-  registers.cx = count;
-  registers.ds = OwnSegment();
-  registers.dx = NearOffset(bytes);
-  CallInterrupt21(&registers);
+  WriteFile(dump, bytes, count);
 }
 
 void DumpPage() {
@@ -72,18 +71,11 @@ void DumpPage() {
 void KeyboardService(Registers& registers) {
   if (!opened) {
     opened = true;
-    script = CallWithName(DosOpenFile, 0, ScriptName);
-    dump = CallWithName(DosCreateFile, 0, DumpName);
+    OpenFiles();
   }
   DumpPage();
   uint8_t key[2];
-  Registers read = {};
-  read.ax = MakeWord(DosReadFile, 0);
-  read.bx = script;
-  read.cx = sizeof key;
-  read.ds = OwnSegment();
-  read.dx = NearOffset(key);
-  CallInterrupt21(&read);
-  if (read.carry || read.ax != sizeof key) EndScript();
+  uint16_t bytesRead = 0;
+  if (ReadFile(script, key, sizeof key, bytesRead) != DosOk || bytesRead != sizeof key) EndScript();
   registers.ax = MakeWord(key[1], key[0]);
 }
