@@ -53,11 +53,21 @@ function(kdx_dos_object variable source)
   set(${variable} ${CMAKE_CURRENT_BINARY_DIR}/dos/${stem}.o PARENT_SCOPE)
 endfunction()
 
-# kdx_dos_program(NAME FILE SOURCES...): links the objects of the sources
-# with start.S into FILE in the build directory; NAME builds it.
+# kdx_dos_program(NAME FILE SOURCES... [STACK BYTES] [WRAP SYMBOLS...]):
+# links the objects of the sources with start.S into FILE in the build
+# directory; NAME builds it. STACK sets the stack's size. Each of the WRAP symbols is linked with ld's --wrap, so that calls to it
+# reach __wrap_SYMBOL, which reaches the routine itself as __real_SYMBOL.
 function(kdx_dos_program name file)
+  cmake_parse_arguments(PARSE_ARGV 2 program "" "STACK" "WRAP")
+  set(wraps)
+  if(program_STACK)
+    list(APPEND wraps --defsym=StackSize=${program_STACK})
+  endif()
+  foreach(symbol ${program_WRAP})
+    list(APPEND wraps --wrap=${symbol})
+  endforeach()
   set(objects)
-  foreach(source src/pc/dos/start.S ${ARGN})
+  foreach(source src/pc/dos/start.S ${program_UNPARSED_ARGUMENTS})
     kdx_dos_object(object ${source})
     list(APPEND objects ${object})
   endforeach()
@@ -65,7 +75,7 @@ function(kdx_dos_program name file)
   set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/com.ld)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}
-    COMMAND ${KDX_DOS_LD} -m elf_i386 -T ${script} --gc-sections --no-warn-rwx-segments
+    COMMAND ${KDX_DOS_LD} -m elf_i386 ${wraps} -T ${script} --gc-sections --no-warn-rwx-segments
             -z noexecstack -Map ${elf}.map -o ${elf} ${objects}
     COMMAND ${KDX_DOS_OBJCOPY} -O binary ${elf} ${CMAKE_CURRENT_BINARY_DIR}/${file}
     DEPENDS ${objects} ${script}
@@ -78,7 +88,7 @@ endfunction()
 set(kdx_dos_program_sources
     src/pc/dos/start.S src/pc/dos/keyboard_bios.cpp src/pc/dos/keyboard_script.cpp
     src/pc/dos/program.cpp tests/dos/detect_video.cpp tests/dos/critical_entry.cpp
-    tests/dos/fault_probe.cpp)
+    tests/dos/fault_probe.cpp bench/dos/timing.cpp)
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
@@ -88,6 +98,16 @@ kdx_dos_program(kdxcfg_dos KDXCFG.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboar
 # every key wait, for the comparison of the two machines.
 kdx_dos_program(kdxtest_dos KDXTEST.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
                 src/pc/dos/program.cpp)
+# The test build with the time of each step written to TIMES.DAT, for the
+# benchmark of the DOS program (bench/dos/run.sh).
+kdx_dos_program(kdxtime_dos KDXTIME.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
+                src/pc/dos/program.cpp bench/dos/timing.cpp
+                # Room for the timing code in the one segment; the deepest
+                # run measured uses about 4 KiB.
+                STACK 0x1500
+                WRAP DosMain _Z9LoadTableRK4Text _Z9SaveTableRK4Text _Z11ClearScreenv
+                     _Z11SortRecordsPhRKsS1_S1_S1_S1_ _Z15KeyboardServiceR9Registers
+                     _Z10EndProcesshPKc)
 # The adapter detection alone, for the test on DOSBox's machine types.
 kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp

@@ -14,6 +14,8 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 # The benchmark's harness works (its figures are not judged here).
 bash bench/run.sh --smoke --kdxcfg build/kdxcfg
+# The DOS program's benchmark produces every figure (not judged either).
+bash bench/dos/run.sh --smoke --build build
 
 cmake -S . -B build-sanitize -DKDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"

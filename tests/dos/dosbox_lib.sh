@@ -7,6 +7,7 @@
 # The commands run from C:\ in the order given, then DOSBox exits. Fixed
 # cycles keep runs repeatable; above about 1,000,000 cycles the Hercules
 # status bit may not toggle within the program's 32768 reads.
+# DOSBOX_CYCLES, when set, is the cycles setting instead ("fixed 3000").
 # DOSBOX_EXTRA_CONF, when set, is appended to the configuration's [dosbox]
 # section (one setting a line). DOSBOX_DISPLAY, when set, runs DOSBox in that
 # X display instead of headless.
@@ -23,7 +24,7 @@ machine=$machine
 ${DOSBOX_EXTRA_CONF:-}
 [cpu]
 core=normal
-cycles=fixed 500000
+cycles=${DOSBOX_CYCLES:-fixed 500000}
 [mixer]
 nosound=true
 [midi]

@@ -5,7 +5,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-StackSize = 0x1800;
+/* A program may set its own with --defsym StackSize=... */
+StackSize = DEFINED(StackSize) ? StackSize : 0x1800;
 
 SECTIONS
 {

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The DOS program's benchmark: builds the timing build KDXTIME.COM (the test
+# build, which takes its keys from a script, with PIT channel 0 read at every
+# key wait and around LoadTable, SortRecords, ClearScreen and SaveTable), runs
+# one navigation in DOSBox on each machine, speed and table size, and prints
+# the table of emulated times (bench/dos/table.py).
+#
+# Usage: bench/dos/run.sh [--runs N] [--entries 10,100,500] [--cycles 3000,8000]
+#        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke]
+#   --build DIR  take KDXTIME.COM from DIR (default: a Release build in
+#                build-bench/); --keep DIR keeps each run's TIMES.DAT, PAGES.DMP
+#                and KDX.CFG there; --smoke: one short run of each machine,
+#                checking that every figure is produced, never its value.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+runs=1 entries=10,100,500 cycles=3000,8000 machines=vgaonly,cga build= keep= smoke=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --entries) entries=$2; shift 2 ;;
+    --cycles) cycles=$2; shift 2 ;;
+    --machines) machines=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    --smoke) smoke=1; runs=1 entries=100 cycles=3000; shift ;;
+    *) echo "bench/dos/run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+if [ -z "$build" ]; then
+  bash tools/deps.sh test
+  build=build-bench
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kdxtime_dos >/dev/null
+fi
+program="$build/KDXTIME.COM"
+[ -f "$program" ] || { echo "bench/dos/run.sh: no $program" >&2; exit 1; }
+source tests/dos/dosbox_lib.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+[ -z "$keep" ] || mkdir -p "$keep"
+
+# The keys of one run; table.py names each step by them, so the two lists
+# go together (table.py --keys prints its own).
+mapfile -t keys < <(python3 bench/dos/table.py --keys)
+
+# A KDX.CFG of N entries as the program saves it: sorted, distinct extensions.
+fixture() {
+  local n="$1" i
+  for ((i = 0; i < n; i++)); do
+    printf '%-65s\r\n' "$(printf '%03d  C:\\VIEWERS\\VIEW%03d.EXE ~ /P' "$i" "$i")"
+  done
+}
+
+results=()
+IFS=, read -ra machine_list <<<"$machines"
+IFS=, read -ra cycle_list <<<"$cycles"
+IFS=, read -ra entry_list <<<"$entries"
+for ((run = 1; run <= runs; run++)); do
+  for machine in "${machine_list[@]}"; do
+    for speed in "${cycle_list[@]}"; do
+      for n in "${entry_list[@]}"; do
+        case_dir="$work/$machine-$speed-$n-$run"
+        mkdir -p "$case_dir/KDX"
+        cp "$program" "$case_dir/KDX/KDXTIME.COM"
+        fixture "$n" >"$case_dir/KDX/KDX.CFG"
+        python3 tests/dos/key_script.py "$case_dir/KDX/KEYS.SCR" "${keys[@]}"
+        DOSBOX_CYCLES="fixed $speed" dosbox_run "$machine" "$case_dir" "$case_dir/dosbox.log" \
+          'cd \KDX' KDXTIME || true
+        [ -s "$case_dir/KDX/TIMES.DAT" ] || { echo "bench/dos/run.sh: $machine $speed $n: no TIMES.DAT" >&2; exit 1; }
+        results+=("$machine" "$speed" "$n" "$case_dir/KDX/TIMES.DAT")
+        if [ -n "$keep" ]; then
+          for f in TIMES.DAT PAGES.DMP KDX.CFG; do cp "$case_dir/KDX/$f" "$keep/$machine-$speed-$n-$run.$f"; done
+        fi
+      done
+    done
+  done
+done
+python3 bench/dos/table.py ${smoke:+--smoke} "${results[@]}"
