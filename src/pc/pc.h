@@ -60,6 +60,16 @@ uint16_t ReadFarWord(uint16_t segment, uint16_t offset);
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value);
 
+// Runs of far memory in one operation each, for display memory. A run lies
+// inside its segment: offset + its length in bytes is at most 10000h.
+//
+// Stores `count` copies of the little-endian word `value` from
+// segment:offset on (a fill of screen cells; `rep stosw` on DOS).
+void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
+// Copies `count` bytes from `source`, in the program's own memory, to
+// segment:offset (a run of screen cells built beforehand; `rep movsw` on DOS).
+void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
 // the 64-byte directory buffer of 47h, the disk transfer area. Its contents

@@ -1,4 +1,5 @@
-// Colour attributes and box outlines drawn straight into display memory.
+// Colour attributes and box outlines drawn straight into display memory,
+// each edge's run of lines as one run of cells.
 #include "pc/pc.h"
 #include "toolkit/screen_cells.h"
 #include "toolkit/toolkit.h"
@@ -46,8 +47,12 @@ void PutFrameCell(uint16_t segment, uint16_t& position, uint8_t character, uint8
 void PutFrameEdge(uint16_t segment, uint16_t position, int16_t innerWidth, uint8_t leftCorner,
                   uint8_t horizontal, uint8_t rightCorner, uint8_t attribute) {
   PutFrameCell(segment, position, leftCorner, attribute);
-  for (int16_t i = 0; i < innerWidth; ++i)
-    PutFrameCell(segment, position, horizontal, attribute);
+  if (attribute == KeepAttributes) {
+    for (int16_t i = 0; i < innerWidth; ++i)
+      PutFrameCell(segment, position, horizontal, attribute);
+  } else {
+    FillScreenCells(segment, position, static_cast<uint16_t>(innerWidth), horizontal, attribute);
+  }
   PutFrameCell(segment, position, rightCorner, attribute);
 }
 

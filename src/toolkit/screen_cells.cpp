@@ -2,6 +2,7 @@
 // On a CGA, touching display memory outside a retrace puts snow on the
 // screen, so each single access there waits for the next retrace and runs
 // with interrupts off, lest an interrupt push it past the retrace's end.
+// Elsewhere a run of cells is one block operation of the machine.
 #include "toolkit/screen_cells.h"
 
 #include "pc/ibm_pc.h"
@@ -66,14 +67,37 @@ void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, ui
 
 void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, uint16_t length,
                      uint8_t attribute) {
-  for (uint16_t i = 0; i < length; ++i)
-    WriteScreenCell(segment, position, text[i], attribute);
+  if (videoState.retracePort != 0) {
+    for (uint16_t i = 0; i < length; ++i)
+      WriteScreenCell(segment, position, text[i], attribute);
+    return;
+  }
+  // The cells are laid out here a row's worth at a time, then copied.
+  constexpr uint16_t ChunkCells = 80;
+  uint8_t cells[2 * ChunkCells];
+  while (length > 0) {
+    uint16_t count = length < ChunkCells ? length : ChunkCells;
+    for (uint16_t i = 0; i < count; ++i) {
+      cells[2 * i] = text[i];
+      cells[2 * i + 1] = attribute;
+    }
+    CopyToFar(segment, position, cells, static_cast<uint16_t>(2 * count));
+    position = static_cast<uint16_t>(position + 2 * count);
+    text += count;
+    length = static_cast<uint16_t>(length - count);
+  }
 }
 
 void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8_t character,
                      uint8_t attribute) {
-  for (uint16_t i = 0; i < count; ++i)
-    WriteScreenCell(segment, position, character, attribute);
+  if (videoState.retracePort != 0) {
+    for (uint16_t i = 0; i < count; ++i)
+      WriteScreenCell(segment, position, character, attribute);
+    return;
+  }
+  if (count == 0) return;
+  FillFarWords(segment, position, MakeWord(attribute, character), count);
+  position = static_cast<uint16_t>(position + 2 * count);
 }
 
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,

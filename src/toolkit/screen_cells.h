@@ -31,25 +31,5 @@ inline uint16_t CellPosition(const ScreenPage& page, uint8_t row, uint8_t column
                         static_cast<uint16_t>(column - 1));
 }
 
-struct ScreenCell {
-  uint8_t character;
-  uint8_t attribute;
-};
-
-// Each primitive works at `position`, a byte offset within the page at
-// `segment`, and leaves it just past the last byte it touched.
-uint8_t ReadScreenByte(uint16_t segment, uint16_t& position);
-ScreenCell ReadScreenCell(uint16_t segment, uint16_t& position);
-void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value);
-void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, uint8_t attribute);
-void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, uint16_t length,
-                     uint8_t attribute);
-void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8_t character,
-                     uint8_t attribute);
-
-enum CopyDirection : uint8_t {
-  CopyForward,   // from the given cells toward higher offsets
-  CopyBackward,  // the given cells are the last of each run; toward lower offsets
-};
-void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
-                     CopyDirection direction);
+// The primitives themselves (ReadScreenByte ... CopyScreenCells) are in
+// toolkit.h, for the editor's console too.

@@ -48,6 +48,37 @@ int16_t DetectVideo();
 // are at program start: no adapter detected, no field set up.
 void ResetToolkit();
 
+// ---------------------------------------------------------- screen cells
+
+// The one writer of display memory: the toolkit's drawing routines and the
+// editor's console both store their cells through these, so that on a CGA
+// every access waits for a retrace (videoState.retracePort) and elsewhere
+// runs of cells go to display memory in one block operation. Each works at
+// `position`, a byte offset within the page at `segment`, and leaves it just
+// past the last byte it touched.
+struct ScreenCell {
+  uint8_t character;
+  uint8_t attribute;
+};
+
+// Each primitive works at `position`, a byte offset within the page at
+// `segment`, and leaves it just past the last byte it touched.
+uint8_t ReadScreenByte(uint16_t segment, uint16_t& position);
+ScreenCell ReadScreenCell(uint16_t segment, uint16_t& position);
+void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value);
+void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, uint8_t attribute);
+void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, uint16_t length,
+                     uint8_t attribute);
+void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8_t character,
+                     uint8_t attribute);
+
+enum CopyDirection : uint8_t {
+  CopyForward,   // from the given cells toward higher offsets
+  CopyBackward,  // the given cells are the last of each run; toward lower offsets
+};
+void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
+                     CopyDirection direction);
+
 // ----------------------------------------------------------- attributes
 
 // (foreground AND 15) + 16 * (background AND 7) + 128 * blink bit (bit 4 of

@@ -84,6 +84,29 @@ void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
   WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
 }
 
+// ES points at the run for the string instruction and is put back, since
+// the compiled code takes ES to equal DS.
+void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  uint32_t target = offset;
+  uint32_t words = count;
+  asm volatile("pushw %%es\n\tmovw %2, %%es\n\tcld\n\trep stosw\n\tpopw %%es"
+               : "+D"(target), "+c"(words)
+               : "r"(segment), "a"(value)
+               : "memory");
+}
+
+void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  uint32_t target = offset;
+  uint32_t words = count / 2;
+  uint32_t bytes = count & 1;
+  asm volatile(
+      "pushw %%es\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\tmovl %4, %%ecx\n\trep movsb\n\t"
+      "popw %%es"
+      : "+D"(target), "+S"(source), "+c"(words)
+      : "r"(segment), "r"(bytes)
+      : "memory");
+}
+
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};
 }

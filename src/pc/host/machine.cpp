@@ -280,6 +280,40 @@ void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
   WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
 }
 
+// One copy into the virtual PC's memory. With the accesses logged (the
+// tests' record of display memory), or for a run past the end of memory,
+// which wraps, byte by byte as the single accesses go.
+namespace {
+
+bool ByteByByte(uint16_t segment, uint16_t offset, uint32_t bytes) {
+  return host::State().logging ||
+         host::machine::LinearAddress(segment, offset) + bytes > host::machine::MemorySize;
+}
+
+}  // namespace
+
+void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  if (ByteByByte(segment, offset, 2u * count)) {
+    for (uint32_t i = 0; i < count; ++i)
+      WriteFarWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+    return;
+  }
+  uint8_t* target = host::machine::Memory() + host::machine::LinearAddress(segment, offset);
+  const uint8_t cell[2] = {LowByte(value), HighByte(value)};
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(target + 2 * i, cell, 2);
+}
+
+void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  if (ByteByByte(segment, offset, count)) {
+    for (uint32_t i = 0; i < count; ++i)
+      WriteFarByte(segment, static_cast<uint16_t>(offset + i), source[i]);
+    return;
+  }
+  std::memcpy(host::machine::Memory() + host::machine::LinearAddress(segment, offset), source,
+              count);
+}
+
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }
