@@ -1,13 +1,15 @@
-// The console: plain text in a window of rows 1 to 24, stored straight into
-// the display memory of the active page, with its cursor kept on the BIOS
-// cursor; line input, the key wait, and the fatal end for console and file
-// errors.
+// The console: plain text in a window of rows 1 to 24, stored into the
+// display memory of the active page through the toolkit's screen cells (so
+// that on a CGA it waits for the retrace as the toolkit does), with its
+// cursor kept on the BIOS cursor; line input, the key wait, and the fatal
+// end for console and file errors.
 
 #include "editor/console.h"
 
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
 #include "text.h"
+#include "toolkit/toolkit.h"
 
 ConsoleState consoleState;
 
@@ -30,6 +32,8 @@ struct DisplayPage {
 };
 
 DisplayPage ActiveDisplayPage() {
+  // The retrace waits of the screen cells need the adapter known.
+  if (videoState.displaySegment == 0) DetectVideo();
   DisplayPage page;
   uint8_t crtPort = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort));
   page.segment = crtPort == LowByte(MonoCrtPort) ? MonoDisplaySegment : ColourDisplaySegment;
@@ -45,14 +49,16 @@ uint16_t CellOffset(const DisplayPage& page, int16_t row, int16_t column) {
                                                             static_cast<uint16_t>(column - 1)));
 }
 
-void WriteCell(const DisplayPage& page, int16_t row, int16_t column, uint8_t character) {
-  WriteFarWord(page.segment, CellOffset(page, row, column),
-               MakeWord(consoleState.attribute, character));
+// `count` characters from row, column on, all in the console's colours.
+void WriteCells(const DisplayPage& page, int16_t row, int16_t column, const uint8_t* chars,
+                uint16_t count) {
+  uint16_t position = CellOffset(page, row, column);
+  WriteScreenText(page.segment, position, chars, count, consoleState.attribute);
 }
 
 void BlankRow(const DisplayPage& page, int16_t row) {
-  for (int16_t column = 1; column <= WindowColumns; ++column)
-    WriteCell(page, row, column, Blank);
+  uint16_t position = CellOffset(page, row, 1);
+  FillScreenCells(page.segment, position, WindowColumns, Blank, consoleState.attribute);
 }
 
 // The console begins where the BIOS cursor stands (on a real start, where
@@ -85,10 +91,9 @@ void PlaceBiosCursor() {
 void ScrollWindow() {
   DisplayPage page = ActiveDisplayPage();
   for (int16_t row = 1; row < WindowRows; ++row) {
-    for (int16_t column = 1; column <= WindowColumns; ++column) {
-      uint16_t word = ReadFarWord(page.segment, CellOffset(page, row + 1, column));
-      WriteFarWord(page.segment, CellOffset(page, row, column), word);
-    }
+    uint16_t source = CellOffset(page, row + 1, 1);
+    uint16_t target = CellOffset(page, row, 1);
+    CopyScreenCells(page.segment, source, target, WindowColumns, CopyForward);
   }
   BlankRow(page, WindowRows);
 }
@@ -105,23 +110,27 @@ void NewLine() {
   }
 }
 
-void PutChar(const DisplayPage& page, uint8_t character) {
-  if (consoleState.wrapPending) NewLine();
-  WriteCell(page, consoleState.row, consoleState.column, character);
-  if (consoleState.column == WindowColumns) {
-    consoleState.wrapPending = true;
-  } else {
-    ++consoleState.column;
-  }
-}
-
-// Every byte is shown as its glyph: the console's only line ends are its own.
+// Every byte is shown as its glyph: the console's only line ends are its
+// own. The text goes out a row's part at a time; text that ends at column 80
+// leaves the line end pending.
 void PutChars(const uint8_t* chars, uint16_t count) {
   StartConsole();
   // A scroll does not change the page, so its geometry holds for the whole text.
   DisplayPage page = ActiveDisplayPage();
-  for (uint16_t i = 0; i < count; ++i)
-    PutChar(page, chars[i]);
+  while (count > 0) {
+    if (consoleState.wrapPending) NewLine();
+    uint16_t room = static_cast<uint16_t>(WindowColumns - consoleState.column + 1);
+    uint16_t run = count < room ? count : room;
+    WriteCells(page, consoleState.row, consoleState.column, chars, run);
+    if (run == room) {
+      consoleState.column = WindowColumns;
+      consoleState.wrapPending = true;
+    } else {
+      consoleState.column = static_cast<int16_t>(consoleState.column + run);
+    }
+    chars += run;
+    count = static_cast<uint16_t>(count - run);
+  }
   PlaceBiosCursor();
 }
 
@@ -152,7 +161,7 @@ void EraseLastChar() {
   } else {
     return;
   }
-  WriteCell(page, consoleState.row, consoleState.column, Blank);
+  WriteCells(page, consoleState.row, consoleState.column, &Blank, 1);
   PlaceBiosCursor();
 }
 
