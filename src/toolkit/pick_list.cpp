@@ -37,17 +37,31 @@ struct ListWindow {
   int16_t lastShown;
 };
 
+void DrawItem(const ListWindow& list, int16_t i) {
+  const TextView& item = list.items[i - 1];
+  // An item too long for its row is cut at the row's end rather than
+  // spilling onto the next one.
+  uint16_t length = item.length < list.rowRoom ? item.length : list.rowRoom;
+  uint8_t attribute = i == list.current ? list.highlightAttr : list.normalAttr;
+  uint16_t position = static_cast<uint16_t>(list.origin + (i - list.firstShown) * list.rowBytes);
+  WriteScreenText(list.segment, position, item.chars, length, attribute);
+}
+
 void DrawWindow(const ListWindow& list) {
-  uint16_t rowStart = list.origin;
-  for (int16_t i = list.firstShown; i <= list.lastShown; ++i) {
-    const TextView& item = list.items[i - 1];
-    // An item too long for its row is cut at the row's end rather than
-    // spilling onto the next one.
-    uint16_t length = item.length < list.rowRoom ? item.length : list.rowRoom;
-    uint8_t attribute = i == list.current ? list.highlightAttr : list.normalAttr;
-    uint16_t position = rowStart;
-    WriteScreenText(list.segment, position, item.chars, length, attribute);
-    rowStart = static_cast<uint16_t>(rowStart + list.rowBytes);
+  for (int16_t i = list.firstShown; i <= list.lastShown; ++i)
+    DrawItem(list, i);
+}
+
+// The window as it is to be drawn again after a movement, given what it
+// showed before. Rows whose item and colour stay as they were hold the
+// cells they would get, so when the window has not scrolled only the rows
+// of the old and the new selection are stored again.
+void RedrawWindow(const ListWindow& list, int16_t shownBefore, int16_t selectedBefore) {
+  if (list.firstShown != shownBefore) {
+    DrawWindow(list);
+  } else if (list.current != selectedBefore) {
+    DrawItem(list, selectedBefore);
+    DrawItem(list, list.current);
   }
 }
 
@@ -136,12 +150,14 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
   DrawWindow(list);
   for (;;) {
     KeyPressed key = WaitForKey();
+    int16_t shownBefore = list.firstShown;
+    int16_t selectedBefore = list.current;
     MoveResult result = key.character == 0 ? MoveSelection(list, key.scan, count) : NotAMovementKey;
     if (result == NotAMovementKey) {
       countKey = KeyCodeOf(key);
       choice = list.current;
       return;
     }
-    if (result == Moved) DrawWindow(list);
+    if (result == Moved) RedrawWindow(list, shownBefore, selectedBefore);
   }
 }
