@@ -64,15 +64,17 @@ void RunCommand(KeyCode key) {
 
 void RunMainScreen() {
   for (;;) {
-    SetColour(7, 0);
-    ClearScreen();
-    PrintLine(TitleLine);
-
+    // The table is sorted and its lines made before the screen is cleared,
+    // so that the screen stands blank only while it is drawn.
     SortTable();
     for (int16_t number = 1; number <= editor.table.entryCount; ++number)
       editor.listLines[number - 1] = FormatEntryLine(number);
     editor.visibleRows =
         editor.table.entryCount < MaxVisibleRows ? editor.table.entryCount : MaxVisibleRows;
+
+    SetColour(7, 0);
+    ClearScreen();
+    PrintLine(TitleLine);
 
     MoveCursor(3, 5);
     PrintLine(ColumnHeading);

@@ -5,7 +5,8 @@
 // partition recurses into its smaller part and goes on with the larger one
 // in the same call, so the recursion is at most log2(count) deep whatever
 // the order; the parts are disjoint, so the result is the same as sorting
-// both by recursion in turn.
+// both by recursion in turn. Keys already strictly in order are left as
+// they are after one pass over them.
 //
 // Numbers are read byte by byte (little-endian, no alignment assumed) and
 // wide keys are compared as two 32-bit halves, so the 16-bit build needs
@@ -200,6 +201,20 @@ void SortRange(int32_t lo, int32_t hi) {
   --sort.depth;
 }
 
+// True when every key comes strictly after the one before it in the order
+// asked for. That order is then the only sorted one, which any sort gives,
+// so the records can stay as they are; with two keys equal the partition
+// steps decide their order and must run.
+bool StrictlyInOrder(int32_t count) {
+  const uint8_t* key = sort.firstRecord + sort.keyOffset;
+  for (int32_t i = 1; i < count; ++i) {
+    const uint8_t* next = key + sort.recordSize;
+    if (sort.compareKeys(next, key) != sort.downwardPasses) return false;
+    key = next;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& descending,
@@ -223,6 +238,7 @@ void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& desc
   }
   sort.depth = 0;
   sort.deepest = 0;
+  if (StrictlyInOrder(count)) return;
   SortRange(0, count - 1);
 }
 
