@@ -76,9 +76,11 @@ inline void CopyToZeroTerminated(const Text& text, char* buffer, uint16_t size) 
 
 // Assigns `value` to a fixed-width field: as many characters as fit, the rest
 // of the field filled with blanks.
+// The characters are copied, not moved: they lie apart from the field.
 inline void AssignField(uint8_t* field, uint16_t width, const uint8_t* chars, uint16_t count) {
-  for (uint16_t i = 0; i < width; ++i)
-    field[i] = i < count ? chars[i] : ' ';
+  uint16_t kept = count < width ? count : width;
+  __builtin_memcpy(field, chars, kept);
+  __builtin_memset(field + kept, ' ', static_cast<uint16_t>(width - kept));
 }
 
 inline void AssignField(uint8_t* field, uint16_t width, const Text& value) {

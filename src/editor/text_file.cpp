@@ -111,16 +111,21 @@ bool TextAtEnd(TextFile& file) {
 void ReadTextLine(TextFile& file, Text& line) {
   ClearText(line);
   while (HaveByte(file)) {
-    // The rest of the line as far as the buffer holds it, in one run.
-    const uint8_t* bytes = file.buffer;
-    uint16_t next = file.next;
-    while (next < file.filled && bytes[next] != CarriageReturn && bytes[next] != EndOfFileMark) {
-      // Past MaxTextLength the line is still read to its end, only not kept.
-      AppendChar(line, bytes[next]);
-      ++next;
-    }
-    file.next = next;
-    if (next < file.filled && bytes[next] == CarriageReturn) {
+    // The rest of the line as far as the buffer holds it, found in one scan
+    // and kept in one copy; past MaxTextLength the line is still read to its
+    // end, only not kept.
+    const uint8_t* start = file.buffer + file.next;
+    const uint8_t* end = file.buffer + file.filled;
+    const uint8_t* scan = start;
+    while (scan != end && *scan != CarriageReturn && *scan != EndOfFileMark)
+      ++scan;
+    uint16_t run = static_cast<uint16_t>(scan - start);
+    uint16_t room = static_cast<uint16_t>(MaxTextLength - line.length);
+    uint16_t kept = run < room ? run : room;
+    __builtin_memcpy(line.chars + line.length, start, kept);
+    line.length = static_cast<uint16_t>(line.length + kept);
+    file.next = static_cast<uint16_t>(file.next + run);
+    if (scan != end && *scan == CarriageReturn) {
       ++file.next;
       if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
       return;
@@ -159,8 +164,14 @@ void CreateText(TextFile& file, const Text& path) {
 }
 
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length) {
-  for (uint16_t i = 0; i < length; ++i)
-    PutByte(file, chars[i]);
+  // A line that fits in the buffer goes in with one copy.
+  if (length <= TextFileBufferSize - 2 - file.filled) {
+    __builtin_memcpy(file.buffer + file.filled, chars, length);
+    file.filled = static_cast<uint16_t>(file.filled + length);
+  } else {
+    for (uint16_t i = 0; i < length; ++i)
+      PutByte(file, chars[i]);
+  }
   PutByte(file, CarriageReturn);
   PutByte(file, LineFeed);
 }
