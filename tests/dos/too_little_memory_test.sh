@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# KDXCFG.EXE started with too little memory for its 64 KiB segment: DOSBox's
+# KDXCFG.EXE started with too little memory for its two segments: DOSBox's
 # LOADFIX holds back all but a few KiB of conventional memory, and the
 # program must say so and end before it touches the screen or a file.
 # (LOADFIX reports its own exit code, not the program's, so the 255 the
