@@ -1,7 +1,8 @@
 # The DOS programs: the freestanding core and src/pc/dos/ compiled by clang
 # for 16-bit real mode (386 or later), linked by GNU ld with our own script
-# into a .COM file. The host compiler builds everything else, so these are
-# custom commands rather than CMake targets of their own language.
+# into an MZ executable of the small model. The host compiler builds
+# everything else, so these are custom commands rather than CMake targets of
+# their own language.
 
 find_program(KDX_DOS_CXX NAMES clang++ clang++-14)
 find_program(KDX_DOS_LD NAMES ld.bfd ld)
@@ -53,16 +54,13 @@ function(kdx_dos_object variable source)
   set(${variable} ${CMAKE_CURRENT_BINARY_DIR}/dos/${stem}.o PARENT_SCOPE)
 endfunction()
 
-# kdx_dos_program(NAME FILE SOURCES... [STACK BYTES] [WRAP SYMBOLS...]):
-# links the objects of the sources with start.S into FILE in the build
-# directory; NAME builds it. STACK sets the stack's size. Each of the WRAP symbols is linked with ld's --wrap, so that calls to it
+# kdx_dos_program(NAME FILE SOURCES... [WRAP SYMBOLS...]): links the objects
+# of the sources with start.S into FILE in the build directory; NAME builds
+# it. Each of the WRAP symbols is linked with ld's --wrap, so that calls to it
 # reach __wrap_SYMBOL, which reaches the routine itself as __real_SYMBOL.
 function(kdx_dos_program name file)
-  cmake_parse_arguments(PARSE_ARGV 2 program "" "STACK" "WRAP")
+  cmake_parse_arguments(PARSE_ARGV 2 program "" "" "WRAP")
   set(wraps)
-  if(program_STACK)
-    list(APPEND wraps --defsym=StackSize=${program_STACK})
-  endif()
   foreach(symbol ${program_WRAP})
     list(APPEND wraps --wrap=${symbol})
   endforeach()
@@ -72,7 +70,7 @@ function(kdx_dos_program name file)
     list(APPEND objects ${object})
   endforeach()
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/dos/${name}.elf)
-  set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/com.ld)
+  set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/exe.ld)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}
     COMMAND ${KDX_DOS_LD} -m elf_i386 ${wraps} -T ${script} --gc-sections --no-warn-rwx-segments
@@ -92,33 +90,30 @@ set(kdx_dos_program_sources
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
-kdx_dos_program(kdxcfg_dos KDXCFG.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_bios.cpp
+kdx_dos_program(kdxcfg_dos KDXCFG.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_bios.cpp
                 src/pc/dos/program.cpp)
 # The same program with the keyboard from a script and the page dumped at
 # every key wait, for the comparison of the two machines.
-kdx_dos_program(kdxtest_dos KDXTEST.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
+kdx_dos_program(kdxtest_dos KDXTEST.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
                 src/pc/dos/program.cpp)
 # The test build with the time of each step written to TIMES.DAT, for the
 # benchmark of the DOS program (bench/dos/run.sh).
-kdx_dos_program(kdxtime_dos KDXTIME.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
+kdx_dos_program(kdxtime_dos KDXTIME.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
                 src/pc/dos/program.cpp bench/dos/timing.cpp
-                # Room for the timing code in the one segment; the deepest
-                # run measured uses about 4 KiB.
-                STACK 0x1500
                 WRAP DosMain _Z9LoadTableRK4Text _Z9SaveTableRK4Text _Z11ClearScreenv
                      _Z11SortRecordsPhRKsS1_S1_S1_S1_ _Z15KeyboardServiceR9Registers
                      _Z10EndProcesshPKc)
 # The adapter detection alone, for the test on DOSBox's machine types.
-kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_detect_dos DETECT.EXE ${kdx_toolkit_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/detect_video.cpp)
 # The critical-error guard's INT 24h entry, entered as DOS enters it.
-kdx_dos_program(kdx_criterr_dos CRITERR.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_criterr_dos CRITERR.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/critical_entry.cpp)
 # What the fault test reads back from DOS: the screen a program left, and
 # the current directory of a drive under the critical-error guard.
-kdx_dos_program(kdx_faults_dos FAULTS.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_faults_dos FAULTS.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/fault_probe.cpp)
 set(KDX_DOS_BUILT TRUE)

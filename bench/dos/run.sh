@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DOS program's benchmark: builds the timing build KDXTIME.COM (the test
+# The DOS program's benchmark: builds the timing build KDXTIME.EXE (the test
 # build, which takes its keys from a script, with PIT channel 0 read at every
 # key wait and around LoadTable, SortRecords, ClearScreen and SaveTable), runs
 # one navigation in DOSBox on each machine, speed and table size, and prints
@@ -7,7 +7,7 @@
 #
 # Usage: bench/dos/run.sh [--runs N] [--entries 10,100,500] [--cycles 3000,8000]
 #        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke]
-#   --build DIR  take KDXTIME.COM from DIR (default: a Release build in
+#   --build DIR  take KDXTIME.EXE from DIR (default: a Release build in
 #                build-bench/); --keep DIR keeps each run's TIMES.DAT, PAGES.DMP
 #                and KDX.CFG there; --smoke: one short run of each machine,
 #                checking that every figure is produced, never its value.
@@ -33,7 +33,7 @@ if [ -z "$build" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kdxtime_dos >/dev/null
 fi
-program="$build/KDXTIME.COM"
+program="$build/KDXTIME.EXE"
 [ -f "$program" ] || { echo "bench/dos/run.sh: no $program" >&2; exit 1; }
 source tests/dos/dosbox_lib.sh
 work=$(mktemp -d)
@@ -62,7 +62,7 @@ for ((run = 1; run <= runs; run++)); do
       for n in "${entry_list[@]}"; do
         case_dir="$work/$machine-$speed-$n-$run"
         mkdir -p "$case_dir/KDX"
-        cp "$program" "$case_dir/KDX/KDXTIME.COM"
+        cp "$program" "$case_dir/KDX/KDXTIME.EXE"
         fixture "$n" >"$case_dir/KDX/KDX.CFG"
         python3 tests/dos/key_script.py "$case_dir/KDX/KEYS.SCR" "${keys[@]}"
         DOSBOX_CYCLES="fixed $speed" dosbox_run "$machine" "$case_dir" "$case_dir/dosbox.log" \

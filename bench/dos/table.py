@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The table of the DOS program's benchmark, from the TIMES.DAT files of the
-timing build KDXTIME.COM (bench/dos/timing.cpp).
+timing build KDXTIME.EXE (bench/dos/timing.cpp).
 
     table.py --keys                      the key tokens of one run, one a line
     table.py [--smoke] MACHINE CYCLES ENTRIES TIMES.DAT ...
