@@ -22,6 +22,14 @@ set(KDX_DOS_FLAGS
     -ffunction-sections -fdata-sections -Wall -Wextra -Werror -nostdinc
     -isystem ${kdx_dos_resource_dir}/include -I${PROJECT_SOURCE_DIR}/src)
 
+# The files on the hot paths (reading and writing KDX.CFG, the sort, the
+# screen's cells, the list and the console) are built for speed, the rest
+# for size.
+set(KDX_DOS_FAST_SOURCES
+    src/editor/text_file.cpp src/editor/viewer_table.cpp src/editor/console.cpp
+    src/services/record_sort.cpp src/toolkit/screen_cells.cpp src/toolkit/pick_list.cpp
+    src/toolkit/frame.cpp src/pc/dos/machine.cpp)
+
 set(KDX_DOS_CORE_SOURCES
     ${kdx_editor_sources} ${kdx_toolkit_sources} ${kdx_services_sources}
     src/pc/dos/file_support.cpp src/pc/dos/machine.cpp)
@@ -35,9 +43,13 @@ function(kdx_dos_compile)
   foreach(source ${ARGN})
     string(MAKE_C_IDENTIFIER "${source}" stem)
     set(object ${CMAKE_CURRENT_BINARY_DIR}/dos/${stem}.o)
+    set(optimise)
+    if(source IN_LIST KDX_DOS_FAST_SOURCES)
+      set(optimise -O2)
+    endif()
     add_custom_command(
       OUTPUT ${object}
-      COMMAND ${KDX_DOS_CXX} ${KDX_DOS_FLAGS} -MD -MF ${object}.d -c
+      COMMAND ${KDX_DOS_CXX} ${KDX_DOS_FLAGS} ${optimise} -MD -MF ${object}.d -c
               ${PROJECT_SOURCE_DIR}/${source} -o ${object}
       DEPENDS ${PROJECT_SOURCE_DIR}/${source}
       DEPFILE ${object}.d

@@ -111,21 +111,20 @@ bool TextAtEnd(TextFile& file) {
 void ReadTextLine(TextFile& file, Text& line) {
   ClearText(line);
   while (HaveByte(file)) {
-    // The rest of the line as far as the buffer holds it, found in one scan
-    // and kept in one copy; past MaxTextLength the line is still read to its
-    // end, only not kept.
+    // The rest of the line as far as the buffer holds it, found by the
+    // machine's scan and kept in one copy; past MaxTextLength the line is
+    // still read to its end, only not kept.
+    // A Ctrl+Z before the carriage return ends the file inside the line.
     const uint8_t* start = file.buffer + file.next;
-    const uint8_t* end = file.buffer + file.filled;
-    const uint8_t* scan = start;
-    while (scan != end && *scan != CarriageReturn && *scan != EndOfFileMark)
-      ++scan;
-    uint16_t run = static_cast<uint16_t>(scan - start);
+    uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+    uint16_t run = FindByte(start, held, CarriageReturn);
+    run = FindByte(start, run, EndOfFileMark);
     uint16_t room = static_cast<uint16_t>(MaxTextLength - line.length);
     uint16_t kept = run < room ? run : room;
     __builtin_memcpy(line.chars + line.length, start, kept);
     line.length = static_cast<uint16_t>(line.length + kept);
     file.next = static_cast<uint16_t>(file.next + run);
-    if (scan != end && *scan == CarriageReturn) {
+    if (run < held && start[run] == CarriageReturn) {
       ++file.next;
       if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
       return;

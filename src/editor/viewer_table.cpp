@@ -6,6 +6,7 @@
 #include "editor/console.h"
 #include "editor/editor_state.h"
 #include "editor/text_file.h"
+#include "pc/pc.h"
 #include "text.h"
 
 namespace {
@@ -57,8 +58,14 @@ void SaveTable(const Text& path) {
   CreateText(file, path);
   for (int16_t number = 1; number <= editor.table.entryCount; ++number) {
     TextView view = FormatEntryLine(number);
-    for (uint16_t i = 0; i < EntryWidth; ++i)
-      line[i] = view.chars[i] == 0 ? ' ' : view.chars[i];
+    __builtin_memcpy(line, view.chars, EntryWidth);
+    // The NULs an Add left in a field are saved as blanks.
+    uint16_t at = FindByte(line, EntryWidth, 0);
+    while (at < EntryWidth) {
+      line[at] = ' ';
+      at = static_cast<uint16_t>(at +
+                                 FindByte(line + at, static_cast<uint16_t>(EntryWidth - at), 0));
+    }
     WriteTextLine(file, line, EntryWidth);
   }
   CloseWrittenText(file);

@@ -70,6 +70,11 @@ void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t co
 // segment:offset (a run of screen cells built beforehand; `rep movsw` on DOS).
 void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
+// The index of the first of `count` bytes at `bytes`, in the program's own
+// memory, that equals `value`, or `count` when none does (a scan of a file's
+// buffer; `repne scasb` on DOS).
+uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
+
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
 // the 64-byte directory buffer of 47h, the disk transfer area. Its contents

@@ -424,6 +424,13 @@ void ModelRange(std::vector<ModelRecord>& records, int lo, int hi, bool descendi
   if (i < hi) ModelRange(records, i, hi, descending);
 }
 
+// A three-digit text key, 000 to 999; digits sort as their values.
+std::string Key3(int value) {
+  char key[8];
+  std::snprintf(key, sizeof key, "%03d", value % 1000);
+  return key;
+}
+
 // The orders that push a middle-pivot quicksort deep, by the 3-digit
 // extension of each line: the lines of a sorted file twice over (what
 // COPY KDX.CFG+KDX.CFG gives), an organ pipe, all keys equal, a reversed file
@@ -484,6 +491,49 @@ TEST(SortRecords, DeepOrdersGiveThePartitionStepsOrderAtABoundedDepth) {
           ++bound;
         EXPECT_LE(DeepestSortRecursion(), bound)
             << order.name << ", " << count << " records, descending " << descending;
+      }
+    }
+  }
+}
+
+// Tables already in order, the case the sort leaves as it is, and the near
+// misses that must take the partition steps: one pair of keys equal, the
+// last record out of place, the whole table in the other order.
+TEST(SortRecords, TablesInOrderGiveThePartitionStepsOrder) {
+  struct Case {
+    const char* name;
+    std::string (*key)(int line, int count);
+  } cases[] = {
+      {"ascending", [](int line, int) { return Key3(line); }},
+      {"ascending, one pair equal",
+       [](int line, int count) { return Key3(line == count / 2 ? line - 1 : line); }},
+      {"ascending, last out of place",
+       [](int line, int count) { return Key3(line == count - 1 ? 0 : line + 1); }},
+      {"descending", [](int line, int count) { return Key3(count - 1 - line); }},
+  };
+  for (const Case& test : cases) {
+    for (int count : {2, 3, 10, 500}) {
+      for (int16_t descending : {0, 1}) {
+        Bytes memory;
+        std::vector<ModelRecord> model;
+        for (int line = 0; line < count; ++line) {
+          std::string key = test.key(line, count);
+          model.push_back({key, line});
+          memory.insert(memory.end(), key.begin(), key.end());
+          memory.push_back(static_cast<uint8_t>(line));
+          memory.push_back(static_cast<uint8_t>(line >> 8));
+        }
+        const int16_t records = static_cast<int16_t>(count), recordSize = 5, keyOffset = 0,
+                      keyType = 3;
+        SortRecords(memory.data(), records, descending, recordSize, keyOffset, keyType);
+        ModelRange(model, 0, count - 1, descending != 0);
+        std::vector<int> expected, sorted;
+        for (int line = 0; line < count; ++line) {
+          expected.push_back(model[line].tag);
+          sorted.push_back(memory[line * 5 + 3] | memory[line * 5 + 4] << 8);
+        }
+        EXPECT_EQ(sorted, expected)
+            << test.name << ", " << count << " records, descending " << descending;
       }
     }
   }

@@ -228,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(PickListTest, PickListWalk, ::testing::ValuesIn(Walks()
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The window rows below a short list, and the rest of each row, keep what
-// they had; Up on the first item and Down on the last draw nothing, every
-// other movement key draws the whole window again.
+// they had. Up on the first item and Down on the last draw nothing; a
+// movement that leaves the window where it is stores only the rows of the
+// old and the new selection, and one that leaves the selection too (PgDn
+// on the last page) stores nothing.
 TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
   MakeItems(3);
   Press({keys::Up, keys::Down, keys::Down, keys::Down, keys::PgDn, keys::Up, keys::Escape});
@@ -237,9 +239,9 @@ TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
   EXPECT_EQ(result.key, 27);
   EXPECT_EQ(result.choice, 2);
 
-  const int windowBytes = 3 * ItemLength * 2;
+  const int rowBytes = ItemLength * 2;
   EXPECT_EQ(watcher_.writesPerKey,
-            (std::vector<int>{0, windowBytes, windowBytes, 0, windowBytes, windowBytes, 0}));
+            (std::vector<int>{0, 2 * rowBytes, 2 * rowBytes, 0, 0, 2 * rowBytes, 0}));
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       bool item = row >= ListRow && row < ListRow + 3 && column >= ListColumn &&
@@ -250,6 +252,26 @@ TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
       ASSERT_EQ(cell.attribute, PatternAttr) << row << "," << column;
     }
   }
+}
+
+// In a long list: the rows stored after each key, in whole rows. A key
+// that scrolls the window (Down past its last row, PgDn, End, Home, PgUp)
+// stores all ten; one that moves only the selection, its two rows. The
+// walks above check that every window shown is the right one.
+TEST_F(PickListTest, OnlyAScrollStoresTheWholeWindow) {
+  MakeItems(25);
+  Press({keys::Down, keys::End, keys::Up, keys::Home, keys::End, keys::PgUp, keys::Up, keys::PgDn,
+         keys::Escape});
+  Run(25, 10, 9);
+  const int rowBytes = ItemLength * 2;
+  std::vector<int> rows;
+  for (int bytes : watcher_.writesPerKey) {
+    EXPECT_EQ(bytes % rowBytes, 0);
+    rows.push_back(bytes / rowBytes);
+  }
+  // Item 9 on the first row: Down to 10 (no scroll), End scrolls, Up inside, Home
+  // scrolls, End scrolls, PgUp scrolls, Up inside, PgDn scrolls.
+  EXPECT_EQ(rows, (std::vector<int>{2, 10, 2, 10, 10, 10, 2, 10, 0}));
 }
 
 TEST_F(PickListTest, ItemsAreShownWithTheirOwnLength) {

@@ -118,6 +118,20 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
       : "memory");
 }
 
+uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
+  if (count == 0) return 0;
+  const uint8_t* scan = bytes;
+  uint32_t left = count;
+  bool found;
+  // After the scan DI is one past the byte that stopped it; ZF tells
+  // whether that byte was the one sought.
+  asm volatile("cld\n\trepne scasb"
+               : "+D"(scan), "+c"(left), "=@ccz"(found)
+               : "a"(value)
+               : "memory");
+  return found ? static_cast<uint16_t>(scan - bytes - 1) : count;
+}
+
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};
 }

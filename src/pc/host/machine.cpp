@@ -314,6 +314,12 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
               count);
 }
 
+uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
+  const void* found = std::memchr(bytes, value, count);
+  return found == nullptr ? count
+                          : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
+}
+
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }
