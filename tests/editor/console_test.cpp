@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/text_file.h"
+#include "toolkit/toolkit.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -43,6 +45,7 @@ class ConsoleTest : public VirtualMachineTest {
   void StartMachine(host::Adapter adapter) {
     VirtualMachineTest::StartMachine(adapter);
     ResetEditor();
+    ResetToolkit();
   }
 
   // Every cell of the active page: `character` in `attribute`.
@@ -154,6 +157,88 @@ TEST_F(ConsoleTest, ColoursBecomeTheAttributeOfLaterText) {
         << c.foreground << "," << c.background;
     ++column;
   }
+}
+
+// On a CGA the console stores its cells as the toolkit does: each one inside
+// a retrace of its own, with interrupts off from the end of the retrace
+// before; on other adapters it never waits. Gives the display bytes of
+// each wait, failing the test where the discipline breaks.
+std::vector<int> ConsoleRetraceWaits(const std::vector<host::Event>& events) {
+  std::vector<int> waits;
+  bool inRetrace = false;
+  int bytes = 0;
+  for (const host::Event& e : events) {
+    switch (e.kind) {
+      case host::EventKind::PortRead:
+        EXPECT_EQ(e.port, 0x3DA);
+        if (!e.interruptsOn && (e.value & 1) != 0) inRetrace = true;
+        break;
+      case host::EventKind::DisplayRead:
+      case host::EventKind::DisplayWrite:
+        EXPECT_TRUE(inRetrace) << "display access outside a retrace";
+        EXPECT_FALSE(e.interruptsOn);
+        ++bytes;
+        break;
+      case host::EventKind::InterruptsOn:
+        waits.push_back(bytes);
+        bytes = 0;
+        inRetrace = false;
+        break;
+      case host::EventKind::InterruptsOff:
+        EXPECT_FALSE(inRetrace);
+        break;
+    }
+  }
+  EXPECT_EQ(bytes, 0) << "display accesses after the last wait";
+  return waits;
+}
+
+TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    int waits;
+    int bytesEach;
+  } cases[] = {
+      {"ClearScreen", [] { ClearScreen(); }, 24 * 80, 2},
+      {"PrintText", [] { PrintText("Ext   Viewer"); }, 12, 2},
+      // From row 24: 23 rows of 80 cells copied (read and written), one blanked.
+      {"a scroll",
+       [] {
+         MoveCursor(24, 1);
+         PrintLine("");
+       },
+       23 * 80 + 80, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMachine(host::Adapter::CGA);
+    // The console's first output finds the adapter, before the log starts.
+    ASSERT_EQ(videoState.displaySegment, 0);
+    MoveCursor(1, 1);
+    PrintText("");
+    ASSERT_EQ(videoState.retracePort, 0x3DA);
+    host::StartEventLog();
+    c.run();
+    std::vector<int> waits = ConsoleRetraceWaits(host::StopEventLog());
+    EXPECT_EQ(static_cast<int>(waits.size()), c.waits);
+    for (size_t i = 0; i < waits.size(); ++i) {
+      int expected = c.bytesEach > 0 ? c.bytesEach : (i < 23 * 80 ? 4 : 2);
+      ASSERT_EQ(waits[i], expected) << "wait " << i;
+    }
+    EXPECT_TRUE(host::InterruptsEnabled());
+  }
+  // The VGA: the same text stored at once.
+  StartMachine(host::Adapter::VGAColour);
+  SetColour(7, 0);
+  host::StartEventLog();
+  ClearScreen();
+  PrintText("Ext   Viewer");
+  for (const host::Event& e : host::StopEventLog()) {
+    EXPECT_NE(e.kind, host::EventKind::PortRead);
+    EXPECT_NE(e.kind, host::EventKind::InterruptsOff);
+  }
+  EXPECT_EQ(RowSlice(1, 1, 13), "Ext   Viewer ");
 }
 
 TEST_F(ConsoleTest, TextStartsLightGreyOnBlackAtTheBiosCursor) {

@@ -20,6 +20,45 @@ TEST_F(BiosTest, FarWordAtSegmentEndWrapsWithinTheSegment) {
   EXPECT_EQ(ReadFarByte(0x1235, 0x0000), 0x5C);
 }
 
+// The block operations store what the single accesses would, logged as
+// those are; a run past the end of memory wraps as they do.
+TEST_F(BiosTest, BlockOperationsStoreWhatSingleAccessesWould) {
+  const uint8_t bytes[] = {'a', 0x1F, 'b', 0x2E, 'c'};
+  FillFarWords(0x2000, 0x0010, 0x0741, 3);
+  CopyToFar(0x2000, 0x0020, bytes, sizeof bytes);
+  for (uint16_t i = 0; i < 3; ++i)
+    EXPECT_EQ(ReadFarWord(0x2000, static_cast<uint16_t>(0x10 + 2 * i)), 0x0741) << i;
+  EXPECT_EQ(ReadFarByte(0x2000, 0x0016), 0);
+  for (uint16_t i = 0; i < sizeof bytes; ++i)
+    EXPECT_EQ(ReadFarByte(0x2000, static_cast<uint16_t>(0x20 + i)), bytes[i]) << i;
+  EXPECT_EQ(ReadFarByte(0x2000, 0x0025), 0);
+
+  FillFarWords(0xFFFF, 0x000E, 0xBBAA, 2);  // FFFF:000E is the last word of memory
+  EXPECT_EQ(ReadFarWord(0xFFFF, 0x000E), 0xBBAA);
+  EXPECT_EQ(ReadFarWord(0x0000, 0x0000), 0xBBAA);
+
+  host::StartEventLog();
+  FillFarWords(0xB800, 0x0100, 0x0742, 2);
+  CopyToFar(0xB800, 0x0200, bytes, 2);
+  FillFarWords(0xB800, 0x0300, 0x0743, 0);
+  std::vector<host::Event> events = host::StopEventLog();
+  const uint32_t addresses[] = {0xB8100, 0xB8101, 0xB8102, 0xB8103, 0xB8200, 0xB8201};
+  ASSERT_EQ(events.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(events[i].kind, host::EventKind::DisplayWrite) << i;
+    EXPECT_EQ(events[i].address, addresses[i]) << i;
+  }
+}
+
+TEST_F(BiosTest, FindByteGivesTheFirstMatchOrTheCount) {
+  const uint8_t bytes[] = {'T', 'X', 'T', 0x0D, 0x0A, 0x0D};
+  EXPECT_EQ(FindByte(bytes, sizeof bytes, 0x0D), 3);
+  EXPECT_EQ(FindByte(bytes, sizeof bytes, 'T'), 0);
+  EXPECT_EQ(FindByte(bytes, sizeof bytes, 0x1A), sizeof bytes);
+  EXPECT_EQ(FindByte(bytes, 3, 0x0D), 3);  // the match past the count is not seen
+  EXPECT_EQ(FindByte(bytes, 0, 'T'), 0);
+}
+
 TEST_F(BiosTest, CursorShapeAndPositionPerPage) {
   Registers shape{0x0100, 0, 0x2000, 0, 0, 0, 0, 0, false};  // hidden cursor
   Interrupt(0x10, shape);
