@@ -139,7 +139,7 @@ def main():
                 else:
                     cells.append("%.1f" % statistics.median(values))
             target = cga_target if machine == "cga" else vga_target
-            if machine == "cga" and cga_target is None:
+            if cycles != 3000:
                 target = None
             print("| %s | %s | %s |" % (name.strip() if not name.startswith("  ") else "- " + name.strip(),
                                         " | ".join(cells), "<= %d" % target if target else ""))
