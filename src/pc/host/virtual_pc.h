@@ -65,7 +65,10 @@ uint16_t EnvironmentSegment();
 // DOS form of a host path: "/home/ann/x" -> "C:\home\ann\x".
 std::string DosPathOf(const std::string& hostPath);
 // Host form of a DOS path, resolved against the current drive and directory.
-// Empty when the drive is not mapped to a host directory.
+// Each name in it is found as DOS finds names on a Linux tree: the exact
+// name when it exists, else the one entry that differs from it only in case
+// (the first in byte order among several), else the name as given. Empty
+// when the drive is not mapped to a host directory.
 std::string HostPathOf(const std::string& dosPath);
 
 // ------------------------------------------------------------------ drives
