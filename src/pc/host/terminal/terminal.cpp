@@ -28,8 +28,10 @@ namespace host::terminal {
 namespace {
 
 constexpr int PageRows = 25;
+// The program writes rows 1 to 24 only (row 25 is never written), so a
+// terminal of 24 rows shows all of it.
+constexpr int NeededRows = 24;
 constexpr int MaxPageColumns = 132;
-constexpr char TooSmallNotice[] = " kdxcfg needs an 80x25 terminal ";
 
 // xterm sends Alt with a key as the key's character with its eighth bit set
 // unless mode 1036 (Meta sends Escape) is on: save the mode, turn it on, and
@@ -235,6 +237,36 @@ void DrawRow(int row, int columns, const uint8_t* cells, bool monochrome) {
   std::memcpy(shown, cells, bytes);
 }
 
+// A terminal too small for the page: a cleared screen with only the notice,
+// broken into lines that fit, so that nothing of the program stands half
+// erased beside it.
+void DrawTooSmallNotice(int pageColumns) {
+  char needed[96];
+  std::snprintf(needed, sizeof needed,
+                "kdxcfg needs a terminal of at least %dx%d; this one is %dx%d.", pageColumns,
+                NeededRows, COLS, LINES);
+  erase();
+  int row = 0;
+  const char* text = needed;
+  while (*text != '\0' && row < LINES) {
+    int length = static_cast<int>(std::strlen(text));
+    int take = length <= COLS ? length : COLS;
+    if (take < length) {
+      // Break at the last blank that fits, if there is one.
+      int blank = take;
+      while (blank > 0 && text[blank] != ' ')
+        --blank;
+      if (blank > 0) take = blank;
+    }
+    mvaddnstr(row++, 0, text, take);
+    text += take;
+    while (*text == ' ')
+      ++text;
+  }
+  SetCursorVisibility(0);
+  refresh();
+}
+
 // Shows the active page of display memory and places the cursor as the
 // BIOS data area has it. Only the cells that changed since the last frame
 // reach curses, which then sends only what the terminal lacks.
@@ -242,10 +274,22 @@ void DrawScreen() {
   int pageColumns = ReadFarWord(BiosDataSegment, BdaColumns);
   if (pageColumns < 1) pageColumns = 1;
   if (pageColumns > MaxPageColumns) pageColumns = MaxPageColumns;
+  TerminalState& state = State();
+  if (LINES < NeededRows || COLS < pageColumns) {
+    DrawTooSmallNotice(pageColumns);
+    // The next frame that shows the page hands curses every cell.
+    state.shownValid = false;
+    state.wasTooSmall = true;
+    return;
+  }
+  if (state.wasTooSmall) {
+    // Grown back: repaint the lot.
+    clearok(curscr, TRUE);
+    state.wasTooSmall = false;
+  }
   bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
   int rows = PageRows < LINES ? PageRows : LINES;
-  int columns = pageColumns < COLS ? pageColumns : COLS;
-  TerminalState& state = State();
+  int columns = pageColumns;
   if (columns != state.shownColumns) state.shownValid = false;
   state.shownColumns = columns;
   size_t rowBytes = static_cast<size_t>(pageColumns) * 2;
@@ -267,23 +311,9 @@ void DrawScreen() {
   }
   state.shownValid = true;
 
-  bool tooSmall = LINES < PageRows || COLS < pageColumns;
-  if (tooSmall) {
-    // The notice covers cells of the page: the next frame draws them all.
-    state.shownValid = false;
-    attrset(A_REVERSE);
-    mvaddnstr(LINES - 1, 0, TooSmallNotice, COLS);
-    attrset(A_NORMAL);
-  } else if (state.wasTooSmall) {
-    // Grown back: repaint the lot, the notice's row included.
-    clearok(curscr, TRUE);
-  }
-  state.wasTooSmall = tooSmall;
-
   Cursor cursor = BiosCursor();
   CursorLook cursorLook = CursorLookOf(cursor.startLine, cursor.endLine);
-  bool onScreen =
-      cursor.row < rows && cursor.column < columns && !(tooSmall && cursor.row == LINES - 1);
+  bool onScreen = cursor.row < rows && cursor.column < columns;
   bool shown = cursorLook != CursorLook::Hidden && onScreen;
   bool block = cursorLook == CursorLook::Block;
   if (!shown) {
