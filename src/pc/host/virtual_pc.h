@@ -213,6 +213,11 @@ void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
 // end prints it on standard error below the DOS message.
 std::string FileFailureNote();
 
+// The host path of the file that the last committed replacement (a save)
+// put in place, by the name it has (kdx.cfg where that is the file found);
+// empty when none was committed since the machine was reset.
+std::string SavedFile();
+
 // Called by the virtual DOS before each buffer of a file read, so that a
 // long read can be stopped: the terminal ends the process there when an
 // ending signal has come. None: reads are not interrupted.

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -353,8 +355,21 @@ void FollowResize() {
   State().cursorShape = 0;
 }
 
+std::function<std::string()>& ClosingNote() {
+  static std::function<std::string()> note;
+  return note;
+}
+
+void WriteClosingNote() {
+  if (!ClosingNote()) return;
+  std::string line = ClosingNote()() + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 [[noreturn]] void EndBySignal(int signalNumber) {
   CloseTerminal();
+  WriteClosingNote();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
   _exit(128 + signalNumber);
@@ -534,6 +549,10 @@ KeySource& TerminalKeys() {
   return *keySource;
 }
 
+void SetClosingNote(std::function<std::string()> note) {
+  ClosingNote() = std::move(note);
+}
+
 void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   CloseTerminal();
   if (!errorMessage.empty()) {
@@ -548,6 +567,7 @@ void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   // An ending signal that came while the program could not stop (during
   // the save) ends it now, as that signal.
   if (endingSignal != 0) EndBySignal(endingSignal);
+  WriteClosingNote();
   std::exit(exitCode);
 }
 
