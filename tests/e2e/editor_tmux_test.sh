@@ -271,6 +271,30 @@ check "back at 80x24: every cell as before the resize" wait_for whole_again
 press Escape
 check "80x24: Escape quits" ended 0
 
+# ------------------------------- typed characters that cannot be stored
+# In LANG=C the UTF-8 of é is two bytes with no code page 437 letter: they
+# are not stored, and after the end standard error says so and why, before
+# the line about the save.
+dir=$(program_dir locale)
+cfg_line TXT 'LESS ~' >"$dir/KDX.CFG"
+start locale "$dir" "env LANG=C LC_ALL=C ./kdxcfg 2>../locale.err"
+wait_for at 24 1 "$key_line"
+press F3
+wait_for at 19 5 "Ext:"
+press Enter
+press -l 'é'
+press Enter
+check "LANG=C: back on the main screen, the viewer as it was" \
+  wait_for eval 'lacks "Viewer:" && at 5 5 "TXT  LESS ~ "'
+press Escape
+wait_for at 18 5 "Save Changes?  "
+press -l n
+press Enter
+check "LANG=C: quits with exit code 0" ended 0
+check "LANG=C: standard error tells of the bytes not stored, then of the save" \
+  test "$(cat "$scratch/locale.err")" = "kdxcfg: 2 typed bytes were not stored: no code page 437 letter in the locale's ANSI_X3.4-1968 (a terminal that sends UTF-8 needs a UTF-8 LANG)
+kdxcfg: nothing was saved"
+
 # ------------------------------------------------ start-up without a file
 dir=$(program_dir nofile)
 start nofile "$dir" ./kdxcfg

@@ -360,10 +360,14 @@ std::function<std::string()>& ClosingNote() {
   return note;
 }
 
+// What became of typed characters that could not be stored, one line; ""
+// when there were none.
+std::string UnstorableNote();
+
 void WriteClosingNote() {
-  if (!ClosingNote()) return;
-  std::string line = ClosingNote()() + "\n";
-  std::fputs(line.c_str(), stderr);
+  std::string lines = UnstorableNote();
+  if (ClosingNote()) lines += ClosingNote()() + "\n";
+  std::fputs(lines.c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -391,9 +395,15 @@ class TerminalKeySource : public KeySource {
       DrawScreen();
       if (!decoder_.HasPendingByte() && !WaitForInput()) continue;
       KeyPress key;
+      int unstorable = decoder_.UnstorableCharacters();
       if (decoder_.ReadKey(key)) return key;
+      // A typed character that cannot be stored: the bell says so at once,
+      // the line after the end says why.
+      if (decoder_.UnstorableCharacters() != unstorable) beep();
     }
   }
+
+  int UnstorableCharacters() const { return decoder_.UnstorableCharacters(); }
 
  private:
   // Waits for a byte from the terminal; false when a signal came first.
@@ -415,6 +425,23 @@ class TerminalKeySource : public KeySource {
 };
 
 TerminalKeySource* keySource = nullptr;
+
+std::string UnstorableNote() {
+  int count = keySource != nullptr ? keySource->UnstorableCharacters() : 0;
+  if (count == 0) return "";
+  char line[320];
+  if (State().utf8) {
+    std::snprintf(line, sizeof line,
+                  "kdxcfg: %d typed character%s not stored: code page 437 has no such letter\n",
+                  count, count == 1 ? " was" : "s were");
+  } else {
+    std::snprintf(line, sizeof line,
+                  "kdxcfg: %d typed byte%s not stored: no code page 437 letter in the "
+                  "locale's %s (a terminal that sends UTF-8 needs a UTF-8 LANG)\n",
+                  count, count == 1 ? " was" : "s were", nl_langinfo(CODESET));
+  }
+  return line;
+}
 
 bool OpenWakePipe() {
   if (wakeRead >= 0) return true;
