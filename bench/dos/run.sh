@@ -44,11 +44,15 @@ trap 'rm -rf "$work"' EXIT
 # go together (table.py --keys prints its own).
 mapfile -t keys < <(python3 bench/dos/table.py --keys)
 
-# A KDX.CFG of N entries as the program saves it: sorted, distinct extensions.
+# A KDX.CFG of N entries as the program saves it: sorted, distinct
+# extensions, with the viewers of tools/KDX.CFG.sample in turn.
+viewers=('C:\UTILS\LIST.COM ~' 'LIST.COM ~ /P' 'C:\UTILS\SHOWPIC.EXE ~ /NOF'
+  'C:\UTILS\HEXVIEW.COM ~ /NH' 'C:\UTILS\SHOWPIC.EXE ~ /NOF /NH' 'SHOWPIC.EXE ~'
+  'C:\UTILS\UNPACK.EXE -V ~')
 fixture() {
   local n="$1" i
   for ((i = 0; i < n; i++)); do
-    printf '%-65s\r\n' "$(printf '%03d  C:\\VIEWERS\\VIEW%03d.EXE ~ /P' "$i" "$i")"
+    printf '%-65s\r\n' "$(printf '%03d  %s' "$i" "${viewers[i % ${#viewers[@]}]}")"
   done
 }
 

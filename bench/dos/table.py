@@ -23,7 +23,11 @@ PIT_HZ = 1193182
 # One run: moves inside the window, the paging keys, passes (Enter ends the
 # pick list and the main loop draws the screen again), then Edit without a
 # change, so that Quit asks, and the save.
-NAVIGATION = ["DOWN"] * 4 + ["PGDN", "PGDN", "END", "HOME", "PGDN", "PGUP"] + ["ENTER"] * 5
+NAVIGATION = (["DOWN"] * 9 + ["DOWN"] * 3 + ["PGDN", "PGDN", "END", "HOME", "PGDN", "PGUP"] +
+              ["ENTER"] * 5)
+# The first nine Downs move inside the window, the next three scroll it
+# (from 13 entries on; with fewer the last Down finds the last entry).
+SCROLLING_DOWNS = range(9, 12)
 KEYS = NAVIGATION + ["F3", "ENTER", "ENTER", "ESC", "=y", "ENTER"]
 
 # The figure, the targets of 500 entries (None: no target) on vgaonly and cga.
@@ -35,6 +39,7 @@ FIGURES = [
     ("  SortRecords in a pass", None, None),
     ("  ClearScreen to the last list row drawn", 16, None),
     ("Down inside the window", 4, 15),
+    ("Down that scrolls the window", 4, 15),
     ("PgDn", 4, None),
     ("End", 4, None),
     ("Home", 4, None),
@@ -93,7 +98,9 @@ def figures_of(path):
             j += 1
         end = marks[j][1] if j < len(marks) else None
         if end is not None and key_index <= len(NAVIGATION):
-            if key in names:
+            if key_index - 1 in SCROLLING_DOWNS:
+                out["Down that scrolls the window"].append(end - left)
+            elif key in names:
                 out[names[key]].append(end - left)
             elif key == "ENTER":
                 out["a main-screen pass"].append(end - left)
