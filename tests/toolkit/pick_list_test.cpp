@@ -274,6 +274,41 @@ TEST_F(PickListTest, OnlyAScrollStoresTheWholeWindow) {
   EXPECT_EQ(rows, (std::vector<int>{2, 10, 2, 10, 10, 10, 2, 10, 0}));
 }
 
+// On a CGA a scrolled window stores only the cells that change, and shows
+// every window as the walks above expect. Items "item 01" to "item 25": a
+// Down from the tenth row moves items 2 to 11 onto rows 1 to 10, where only
+// the last digit changes, but both where item 10 follows item 9.
+TEST_F(PickListTest, OnTheCgaAScrollStoresOnlyTheCellsThatChange) {
+  for (const Walk& walk : Walks()) {
+    SCOPED_TRACE(walk.name);
+    StartMachine(host::Adapter::CGA);
+    ResetToolkit();
+    watcher_ = ListWatcher();
+    AtEveryKeyWait([this] { watcher_.AtKeyWait(); });
+    FillPattern();
+    MakeItems(walk.count);
+    for (KeyPress key : walk.keys)
+      Press(key);
+    Press(keys::Escape);
+    Run(walk.count, walk.rows, walk.choice);
+    EXPECT_EQ(watcher_.windows, walk.windows);
+  }
+
+  StartMachine(host::Adapter::CGA);
+  ResetToolkit();
+  watcher_ = ListWatcher();
+  AtEveryKeyWait([this] { watcher_.AtKeyWait(); });
+  FillPattern();
+  MakeItems(25);
+  for (int i = 0; i < 10; ++i)
+    Press(keys::Down);
+  Press(keys::Escape);
+  Run(25, 10, 0);
+  ASSERT_EQ(watcher_.windows.at(9), (Window{1, 10, 10}));
+  EXPECT_EQ(watcher_.windows.at(10), (Window{2, 11, 10}));
+  EXPECT_EQ(watcher_.writesPerKey.at(9), 11 * 2);
+}
+
 TEST_F(PickListTest, ItemsAreShownWithTheirOwnLength) {
   texts_ = {"long item", "ab", "long item"};
   Press({keys::Down, keys::Escape});
