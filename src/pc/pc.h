@@ -58,9 +58,18 @@ struct FarAddress {
 // The platform provides the byte accesses; a word access is two of them,
 // low byte first, on every platform.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
-uint16_t ReadFarWord(uint16_t segment, uint16_t offset);
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
-void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+inline uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = ReadFarByte(segment, offset);
+  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+
+inline void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  WriteFarByte(segment, offset, LowByte(value));
+  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
 
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
