@@ -42,8 +42,9 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
   EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
 }
 
-// The duplicate test compares the three bytes as they are: case counts, and
-// the NULs a fresh slot leaves behind differ from blanks.
+// The duplicate test compares the three bytes as they are: each of them
+// counts, case counts, and the NULs a fresh slot leaves behind differ from
+// blanks.
 struct NearDuplicateCase {
   const char* fileExt;
   const char* typed;  // ends the extension field by itself or with Enter
@@ -51,12 +52,12 @@ struct NearDuplicateCase {
 };
 
 void PrintTo(const NearDuplicateCase& c, std::ostream* out) {
-  *out << "file ext [" << c.fileExt << "]";
+  *out << "file ext [" << c.fileExt << "], typed [" << c.typed << "]";
 }
 
 class AddBesideANearDuplicate : public EditorScenarioCases<NearDuplicateCase> {};
 
-TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded) {
+TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersInAnyByteIsAdded) {
   const NearDuplicateCase& c = GetParam();
   WriteConfig(ConfigLine(c.fileExt, "less ~"));
   Press(keys::Insert);
@@ -75,15 +76,19 @@ TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded)
   const std::string added = ConfigLine(c.savedExt, "VIEW ~");
   // txt and TXT sort as equal, and the sort exchanges two equal records,
   // so the added entry ends up first; T and two NULs sorts before T and
-  // two blanks.
+  // two blanks; each of AOT, DAT and DOC sorts before DOT.
   EXPECT_EQ(saved, added + fromFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorScenario, AddBesideANearDuplicate,
                          ::testing::Values(NearDuplicateCase{"txt", "txt", "TXT"},
-                                           NearDuplicateCase{"T", "T\r", "T"}),
+                                           NearDuplicateCase{"T", "T\r", "T"},
+                                           NearDuplicateCase{"DOT", "aot", "AOT"},
+                                           NearDuplicateCase{"DOT", "dat", "DAT"},
+                                           NearDuplicateCase{"DOT", "doc", "DOC"}),
                          [](const auto& info) {
-                           return CaseName(info.index, std::string("file ") + info.param.fileExt);
+                           return CaseName(info.index, std::string("file ") + info.param.fileExt +
+                                                           " added " + info.param.savedExt);
                          });
 
 TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTyped) {
