@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the sources' format, builds everything and runs every test: the
 # unit, scenario and end-to-end tests with the compile of the core for the
-# 16-bit target and the DOS programs under DOSBox, then the host tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer (the DOS programs are not host code), and
-# a short run of each fuzz target. JOBS caps the build's parallel jobs.
+# 16-bit target and the DOS programs under DOSBox, then the host tests once
+# more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOS
+# programs are not host code), and a short run of each fuzz target. JOBS
+# caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
