@@ -83,6 +83,8 @@ void RunMainScreen() {
     DrawListFrame();
     const int16_t normalAttribute = MakeAttribute(7, 0);
     const int16_t highlightAttribute = MakeAttribute(0, 7);
+    // The pick list takes the count of its lines in the key's place and
+    // gives back there the key that ended it.
     editor.lastKey = editor.table.entryCount;
     editor.highlighted = 0;
     PickList(editor.listLines, editor.visibleRows, editor.lastKey, editor.highlighted,

@@ -1,6 +1,11 @@
 // The screen toolkit: adapter detection and direct display-memory output,
 // colour attributes, frames, the scrolling pick list and the single-line
 // field editor. Reaches the machine only through pc/pc.h.
+//
+// The calls are contracts in their general form: frames of four styles on
+// any page, fields that take any character or digits only, in any case,
+// new or resumed. The program uses a part: a double frame on the active
+// page, and fields set up new, for any character, stored in capitals.
 #pragma once
 
 #include <stddef.h>
