@@ -13,6 +13,7 @@
 inline constexpr uint8_t VideoInterrupt = 0x10;
 inline constexpr uint8_t KeyboardInterrupt = 0x16;
 inline constexpr uint8_t DosInterrupt = 0x21;
+inline constexpr uint8_t TerminateInterrupt = 0x22;  // the address a process ends at
 inline constexpr uint8_t CriticalErrorInterrupt = 0x24;
 
 // INT 10h, function in AH.
@@ -57,9 +58,28 @@ inline constexpr uint8_t AttributeReadOnly = 0x01;
 inline constexpr uint8_t AttributeHidden = 0x02;
 inline constexpr uint8_t AttributeSystem = 0x04;
 inline constexpr uint8_t AttributeDirectory = 0x10;
+inline constexpr uint8_t AttributeArchive = 0x20;
 
-// The program segment prefix: the segment of the environment block.
-inline constexpr uint16_t PspEnvironmentSegment = 0x2C;
+// The program segment prefix, by offset.
+inline constexpr uint16_t PspExitCall = 0x00;            // INT 20h
+inline constexpr uint16_t PspMemoryTop = 0x02;           // first segment beyond the program
+inline constexpr uint16_t PspSavedVectors = 0x0A;        // INT 22h, 23h, 24h: offset, segment
+inline constexpr uint16_t PspEnvironmentSegment = 0x2C;  // of the environment block
+inline constexpr uint16_t PspDosCall = 0x50;             // INT 21h, RETF
+inline constexpr uint16_t PspFirstFcb = 0x5C;            // drive, then 11 name bytes
+inline constexpr uint16_t PspSecondFcb = 0x6C;
+inline constexpr uint16_t PspCommandTail = 0x80;  // its length, then its bytes
+
+// The find-first buffer in the disk transfer area, by offset.
+inline constexpr uint16_t DtaSearchDrive = 0x00;
+inline constexpr uint16_t DtaSearchTemplate = 0x01;  // 11 bytes, name and extension
+inline constexpr uint16_t DtaSearchAttribute = 0x0C;
+inline constexpr uint16_t DtaAttribute = 0x15;
+inline constexpr uint16_t DtaTime = 0x16;
+inline constexpr uint16_t DtaDate = 0x18;
+inline constexpr uint16_t DtaSize = 0x1A;  // a double word, low word first
+inline constexpr uint16_t DtaName = 0x1E;  // ASCIIZ, at most 13 bytes
+inline constexpr uint16_t DtaFindSize = 43;
 
 // ----------------------------------------------------- the BIOS data area
 
