@@ -1,12 +1,14 @@
 // The names of the IBM PC and MS-DOS as the program speaks to them: interrupt
-// and function numbers, the BIOS data area, display memory and its ports, the
-// keyboard's scan codes. The core, the virtual PC and the DOS platform all
-// take the machine's numbers from here.
+// and function numbers, the BIOS data area, display memory and its ports, and
+// (from keys.h) the keyboard's scan and character codes. The core, the
+// virtual PC and the DOS platform all take the machine's numbers from here.
 //
-// Freestanding: only <stdint.h>.
+// Freestanding: only <stdint.h> and keys.h.
 #pragma once
 
 #include <stdint.h>
+
+#include "keys.h"
 
 // -------------------------------------------------------------- interrupts
 
@@ -131,31 +133,3 @@ inline constexpr uint8_t DisplayVgaMono = 0x07;
 inline constexpr uint8_t DisplayVgaColour = 0x08;
 inline constexpr uint8_t DisplayMcgaMono = 0x0B;
 inline constexpr uint8_t DisplayMcgaColour = 0x0C;
-
-// ---------------------------------------------------------------- keyboard
-
-// Scan codes as INT 16h gives them in AH.
-inline constexpr uint8_t ScanEscape = 0x01;
-inline constexpr uint8_t ScanBackspace = 0x0E;
-inline constexpr uint8_t ScanTab = 0x0F;
-inline constexpr uint8_t ScanAltR = 0x13;
-inline constexpr uint8_t ScanEnter = 0x1C;
-inline constexpr uint8_t ScanAltC = 0x2E;
-inline constexpr uint8_t ScanF1 = 0x3B;
-inline constexpr uint8_t ScanF3 = 0x3D;
-inline constexpr uint8_t ScanHome = 0x47;
-inline constexpr uint8_t ScanUp = 0x48;
-inline constexpr uint8_t ScanPgUp = 0x49;
-inline constexpr uint8_t ScanLeft = 0x4B;
-inline constexpr uint8_t ScanRight = 0x4D;
-inline constexpr uint8_t ScanEnd = 0x4F;
-inline constexpr uint8_t ScanDown = 0x50;
-inline constexpr uint8_t ScanPgDn = 0x51;
-inline constexpr uint8_t ScanInsert = 0x52;
-inline constexpr uint8_t ScanDelete = 0x53;
-
-// Character codes of the keys that have one, as INT 16h gives them in AL.
-inline constexpr uint8_t CharBackspace = 8;
-inline constexpr uint8_t CharTab = 9;
-inline constexpr uint8_t CharEnter = 13;
-inline constexpr uint8_t CharEscape = 27;

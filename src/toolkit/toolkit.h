@@ -11,12 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "keys.h"  // KeyCode: the keys as the pick list and the field editor give them
 #include "text.h"
-
-// A key as the toolkit returns it: a character code 1 to 255, or the negative
-// of an extended key's scan code (Insert -82, F1 -59, ...), or 0 for a key
-// with both codes 0 (Ctrl+Break).
-typedef int16_t KeyCode;
 
 // ------------------------------------------------------------ video state
 
