@@ -264,7 +264,7 @@ TEST_F(ConsoleTest, BackspaceTakesBackCharactersAcrossTheWrap) {
 }
 
 TEST_F(ConsoleTest, WaitForKeyTakesOneKeyOrdinaryOrExtended) {
-  Press({host::keys::F1, host::KeyPress{'x', 0x2D}});
+  Press({host::keys::F1, host::KeyPress{'x', ScanX}});
   WaitForKey();
   EXPECT_EQ(KeysLeft(), 1u);
   WaitForKey();
