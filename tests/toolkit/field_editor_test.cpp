@@ -417,23 +417,34 @@ TEST_F(FieldEditorTest, OnlyLowBytesOfTheArgumentsCount) {
   EXPECT_EQ(fieldEditorState.fieldAttribute, EditAttr);
 }
 
-TEST_F(FieldEditorTest, RecordHoldsTheFieldGeometry) {
+// On the active page, 1 here: the field's cells in the edit attribute while
+// editing with the BIOS cursor of that page on them, in the done attribute
+// after, the caller's cursor shape back, and page 0 untouched.
+TEST_F(FieldEditorTest, EditsTheFieldOnTheActivePage) {
   host::SetActivePage(1);
-  Press(keys::Enter);
+  const std::string page0Row = host::ScreenRow(FieldRow, 0);
+  std::vector<std::string> shown;
+  std::vector<host::Cursor> pageCursors;
+  onKey_ = [&] {
+    shown.push_back(host::ScreenRow(FieldRow, 1).substr(FieldColumn - 2, 6));
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + i, 1).attribute, EditAttr) << "cell " << i;
+    pageCursors.push_back(host::BiosCursor(1));
+  };
+  Press({keys::End, keys::Enter});
   Edit({.text = "abcd"});
 
-  const FieldEditorState& f = fieldEditorState;
-  EXPECT_EQ(f.startColumn, FieldColumn - 1);
-  EXPECT_EQ(f.endColumn, FieldColumn - 1 + 3);
-  EXPECT_EQ(f.width, 4);
-  EXPECT_EQ(f.rowBytes, 160);
-  EXPECT_EQ(f.firstCell, (FieldRow - 1) * 160 + 2 * (FieldColumn - 1));
-  EXPECT_EQ(f.lastCell, f.firstCell + 6);
-  EXPECT_EQ(f.page, 1);
-  EXPECT_EQ(f.pageSegment, 0xB900);
-  EXPECT_EQ(f.callerCursorShape, 0x0607);
+  EXPECT_EQ(shown, (std::vector<std::string>{" abcd ", " abcd "}));
+  ASSERT_EQ(pageCursors.size(), 2u);
+  EXPECT_EQ(pageCursors[0].row, FieldRow - 1);
+  EXPECT_EQ(pageCursors[0].column, FieldColumn - 1);
+  EXPECT_EQ(pageCursors[1].column, FieldColumn - 1 + 3);    // End: the last cell
   EXPECT_EQ(ScreenText(FieldRow, FieldColumn, 4), "abcd");  // the active page, 1
-  EXPECT_EQ(host::ScreenRow(FieldRow, 0), std::string(80, ' '));
+  ExpectFieldAttributes(4, DoneAttr);
+  host::Cursor cursor = host::BiosCursor(1);
+  EXPECT_EQ(cursor.startLine, 6);
+  EXPECT_EQ(cursor.endLine, 7);
+  EXPECT_EQ(host::ScreenRow(FieldRow, 0), page0Row);
 }
 
 // --------------------------------------------------------- the cursor
