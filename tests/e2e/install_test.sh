@@ -9,13 +9,7 @@ build=${1:?usage: install_test.sh BUILD-DIR VERSION}
 version=${2:?usage: install_test.sh BUILD-DIR VERSION}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $what"; fi
-}
+source "$(dirname "$0")/check_lib.sh"
 
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
@@ -64,5 +58,4 @@ if [ -n "$deb" ]; then
   done
 fi
 
-echo "install: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish install
