@@ -20,6 +20,7 @@
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "pc/host/virtual_pc.h"
+#include "test_support.h"
 #include "toolkit/toolkit.h"
 #include "virtual_machine.h"
 
@@ -148,17 +149,11 @@ class EditorScenario : public VirtualMachineTest {
     currentDirectory_.clear();
     hiddenPath_.clear();
     setup_ = host::MachineSetup{};
-    char pattern[] = "/tmp/kdx_scenario_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    temporary_.Renew();
+    root_ = temporary_.path();
     programDir_ = root_ / "Utils";
     fs::create_directories(programDir_);
     setup_.programPath = (programDir_ / "KDXCFG.EXE").string();
-  }
-  void TearDown() override {
-    VirtualMachineTest::TearDown();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   fs::path ConfigPath() const { return programDir_ / "KDX.CFG"; }
@@ -222,6 +217,7 @@ class EditorScenario : public VirtualMachineTest {
     return has ? screens_.at(name) : blank;
   }
 
+  TemporaryDirectory temporary_{"scenario"};
   fs::path root_;
   fs::path programDir_;
   fs::path currentDirectory_;  // empty: the process's own
