@@ -28,9 +28,7 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
   Press(keys::Insert);
   Look("next add");
   Press(keys::Escape);
-  Press(keys::Escape);
-  Type("n");
-  Press(keys::Enter);
+  QuitWithoutSaving();
   RunToQuit();
 
   const Screen& refused = Seen("refused");
@@ -65,9 +63,7 @@ TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersInAnyByteIsAdded) {
   Look("viewer field");
   Type("view ~");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   EXPECT_EQ(Seen("viewer field").Trimmed(20).substr(0, 11), "    Viewer:");
@@ -103,9 +99,7 @@ TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTy
   Press(keys::Enter);
   Look("next viewer");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {});
@@ -127,9 +121,7 @@ TEST_F(EditorScenario, AddAfterADeleteStartsFromTheFormerLastEntry) {
   Press(keys::Enter);
   Look("add viewer");
   Press(keys::Escape);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {ListLine("COM", "run ~"), ListLine("TXT", "less ~")});
@@ -162,9 +154,7 @@ TEST_P(DeleteAnswered, GoesOnlyWhenTheAnswerHoldsAY) {
   Look("question");
   Type(c.answer);
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const Screen& question = Seen("question");
@@ -195,9 +185,7 @@ TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
   Look("asked again");
   Type("y");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const Screen& again = Seen("asked again");
@@ -224,9 +212,7 @@ TEST_F(EditorScenario, QuitAfterDeletingEveryEntryWritesAnEmptyFile) {
   Look("after delete");
   Press(keys::F3);
   Look("after edit");
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("empty"), {});
@@ -305,9 +291,7 @@ TEST_F(EditorScenario, EditMayGiveAnEntryTheExtensionOfAnother) {
   Press(keys::F3);
   Type("txt");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const std::string saved = ReadConfig();
@@ -375,9 +359,7 @@ TEST_P(ConfigChangedMeanwhile, IsSavedOverOnlyOnASecondYes) {
   Type("y");
   Press(keys::Enter);
   Meanwhile([&] { WriteConfig(appended); });
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   Look("second question");
   Type(c.answer);
   Press(keys::Enter);
@@ -403,9 +385,7 @@ TEST_F(EditorScenario, ConfigNoOneChangedIsSavedWithoutASecondQuestion) {
   Press(keys::Delete);
   Type("y");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
   EXPECT_EQ(ReadConfig(), ConfigLine("ZIP", "unzip -l ~"));
 }

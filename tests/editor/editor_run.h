@@ -203,6 +203,10 @@ class EditorScenario : public VirtualMachineTest {
     EXPECT_EQ(KeysLeft(), 0u) << "keys left unread";
   }
 
+  // Quit from the main screen and answer the save question, with Enter.
+  void QuitAndSave() { AnswerQuit("y"); }
+  void QuitWithoutSaving() { AnswerQuit("n"); }
+
   // Saves the screen under `name` the moment the program next asks for a
   // key, which is when the user would read it.
   void Look(const std::string& name) {
@@ -218,6 +222,12 @@ class EditorScenario : public VirtualMachineTest {
   }
 
   TemporaryDirectory temporary_{"scenario"};
+  void AnswerQuit(const char* answer) {
+    Press(host::keys::Escape);
+    Type(answer);
+    Press(host::keys::Enter);
+  }
+
   fs::path root_;
   fs::path programDir_;
   fs::path currentDirectory_;  // empty: the process's own
