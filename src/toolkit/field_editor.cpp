@@ -258,11 +258,12 @@ KeyResult HandleExtendedKey(uint8_t scan, const Text& text, FieldCursor& cursor)
     case ScanEnd:
       cursor.column = FindTextEnd().column;
       return GoOn(MoveCursor);
-    case ScanC:  // Alt+C
+    // Alt+C and Alt+R: the C and R keys with character code 0.
+    case ScanC:
       ClearField();
       cursor.column = field.startColumn;
       return GoOn(MoveCursor);
-    case ScanR:         // Alt+R
+    case ScanR:
       PaintText(text);  // the cursor stays where it is
       return GoOn(ReadKey);
     case ScanInsert:
