@@ -112,9 +112,17 @@ inline constexpr DosError DosPathNotFound = 3;
 inline constexpr DosError DosTooManyOpenFiles = 4;
 inline constexpr DosError DosAccessDenied = 5;
 inline constexpr DosError DosInvalidHandle = 6;
+inline constexpr DosError DosInvalidDrive = 15;
+inline constexpr DosError DosNoMoreFiles = 18;
+inline constexpr DosError DosWriteProtected = 19;
+inline constexpr DosError DosDriveNotReady = 21;
 inline constexpr DosError DosWriteFault = 29;
 inline constexpr DosError DosReadFault = 30;
+inline constexpr DosError DosGeneralFailure = 31;
+inline constexpr DosError DosSharingViolation = 32;
+inline constexpr DosError DosLockViolation = 33;
 inline constexpr DosError DosDiskFull = 39;
+inline constexpr DosError DosFailedByHandler = 83;  // the critical-error handler answered fail
 
 typedef uint16_t FileHandle;
 
