@@ -82,9 +82,6 @@ void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
                : "memory");
 }
 
-// ReadFarWord and WriteFarWord, over the two above.
-#include "pc/far_word.h"
-
 // ES points at the run for the string instruction and is put back, since
 // the compiled code takes ES to equal DS.
 void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {

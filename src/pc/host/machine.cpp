@@ -269,9 +269,6 @@ void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
   host::LogDisplayAccess(host::EventKind::DisplayWrite, linear, value);
 }
 
-// ReadFarWord and WriteFarWord, over the two above.
-#include "pc/far_word.h"
-
 // One copy into the virtual PC's memory. With the accesses logged (the
 // tests' record of display memory), or for a run past the end of memory,
 // which wraps, byte by byte as the single accesses go.
