@@ -168,6 +168,7 @@ void EraseLastChar() {
 uint8_t ReadKeyChar() {
   Registers registers{};
   registers.ax = MakeWord(KeyboardReadKey, 0);
+  ShowScreenCells();
   Interrupt(KeyboardInterrupt, registers);
   return LowByte(registers.ax);
 }
@@ -359,5 +360,6 @@ void FailWithDosError(DosError error) {
 void FailWithMessage(const char* message) {
   EndLine();
   PrintLine(message);
+  ShowScreenCells();
   EndProcess(255, message);
 }

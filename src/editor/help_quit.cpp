@@ -7,6 +7,7 @@
 #include "editor/viewer_table.h"
 #include "pc/pc.h"
 #include "text.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -64,5 +65,6 @@ void QuitEditor() {
     SaveTable(editor.configPath);
   }
   ClearScreen();
+  ShowScreenCells();
   EndProcess(0, nullptr);
 }

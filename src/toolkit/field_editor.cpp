@@ -107,6 +107,7 @@ void ShowEditingCursor() {
 uint16_t WaitForKey() {
   Registers registers{};
   SetHighByte(registers.ax, KeyboardReadKey);
+  ShowScreenCells();
   Interrupt(KeyboardInterrupt, registers);
   return registers.ax;
 }

@@ -10,6 +10,7 @@ namespace {
 KeyPress WaitForKey() {
   Registers registers = {};
   registers.ax = MakeWord(KeyboardReadKey, 0);
+  ShowScreenCells();
   Interrupt(KeyboardInterrupt, registers);
   return KeyPress{LowByte(registers.ax), HighByte(registers.ax)};
 }

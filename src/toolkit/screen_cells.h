@@ -33,3 +33,7 @@ inline uint16_t CellPosition(const ScreenPage& page, uint8_t row, uint8_t column
 
 // The primitives themselves (ReadScreenByte ... CopyScreenCells) are in
 // toolkit.h, for the editor's console too.
+
+// Forgets what the primitives know of display memory's cells (on a CGA,
+// which hold a blank), as at program start.
+void ForgetScreenCells();

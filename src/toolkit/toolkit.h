@@ -80,6 +80,12 @@ enum CopyDirection : uint8_t {
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
                      CopyDirection direction);
 
+// On a CGA a fill with blanks in light grey on black is kept pending until
+// the screen is shown, so that a cleared screen drawn again stores each cell
+// once: before every key wait and before the program ends, ShowScreenCells
+// stores the blanks still pending. Elsewhere there is never anything pending.
+void ShowScreenCells();
+
 // ----------------------------------------------------------- attributes
 
 // (foreground AND 15) + 16 * (background AND 7) + 128 * blink bit (bit 4 of

@@ -107,4 +107,5 @@ ScreenPage OpenScreenPage(int16_t requestedPage) {
 void ResetToolkit() {
   videoState = VideoState{};
   fieldEditorState = FieldEditorState{};
+  ForgetScreenCells();
 }

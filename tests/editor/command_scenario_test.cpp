@@ -390,4 +390,58 @@ TEST_F(EditorScenario, ConfigNoOneChangedIsSavedWithoutASecondQuestion) {
   EXPECT_EQ(ReadConfig(), ConfigLine("ZIP", "unzip -l ~"));
 }
 
+// The same run on a CGA, whose screen-cell stores wait for the retrace and
+// leave a cleared screen's blanks pending until the next key wait, shows
+// at every key wait the screen a VGA shows, and saves the same file: the
+// list scrolled and paged, help, Add with its dialog and field editor,
+// Edit with Alt+C and Escape, Delete answered no, and the save.
+TEST_F(EditorScenario, OnACgaEveryScreenIsTheOneAVgaShows) {
+  struct Seen {
+    std::vector<Screen> screens;
+    std::string config;
+  };
+  auto runOn = [this](host::Adapter adapter) {
+    SetUp();
+    setup_.adapter = adapter;
+    std::string config;
+    for (int i = 0; i < 25; ++i)
+      config += ConfigLine(std::string(1, static_cast<char>('A' + i)) + "X",
+                           "VIEW" + std::to_string(i * 7) + ".EXE ~");
+    WriteConfig(config);
+    for (int i = 0; i < 12; ++i)
+      Press(keys::Down);
+    Press({keys::PgDn, keys::End, keys::Up, keys::PgUp, keys::Home, keys::F1, keys::Enter,
+           keys::Insert});
+    Type("htm");  // the extension's field is full: the viewer's comes next
+    Type("LYNX.EXE ~");
+    Press({keys::Enter, keys::End, keys::F3, keys::AltC, keys::Escape, keys::Delete});
+    Type("n");
+    Press(keys::Enter);
+    QuitAndSave();
+    Seen seen;
+    AtEveryKeyWait([&seen] { seen.screens.push_back(CaptureScreen()); });
+    RunToQuit();
+    seen.screens.push_back(CaptureScreen());  // as the program left it
+    seen.config = ReadConfig();
+    return seen;
+  };
+  Seen vga = runOn(host::Adapter::VGAColour);
+  Seen cga = runOn(host::Adapter::CGA);
+  ASSERT_EQ(cga.screens.size(), vga.screens.size());
+  ASSERT_GT(vga.screens.size(), 40u);
+  for (size_t n = 0; n < vga.screens.size(); ++n) {
+    for (int row = 1; row <= 25; ++row) {
+      ASSERT_EQ(cga.screens[n].rows[row], vga.screens[n].rows[row])
+          << "screen " << n << ", row " << row;
+      for (int column = 1; column <= 80; ++column)
+        ASSERT_EQ(cga.screens[n].Attribute(row, column), vga.screens[n].Attribute(row, column))
+            << "screen " << n << ", row " << row << ", column " << column;
+    }
+    ASSERT_EQ(cga.screens[n].cursorRow, vga.screens[n].cursorRow) << "screen " << n;
+    ASSERT_EQ(cga.screens[n].cursorColumn, vga.screens[n].cursorColumn) << "screen " << n;
+  }
+  EXPECT_EQ(cga.config, vga.config);
+  EXPECT_NE(vga.config.find(ConfigLine("HTM", "LYNX.EXE ~")), std::string::npos) << vga.config;
+}
+
 }  // namespace

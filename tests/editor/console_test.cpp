@@ -187,6 +187,9 @@ std::vector<int> ConsoleRetraceWaits(const std::vector<host::Event>& events) {
   return waits;
 }
 
+// A cleared screen's blanks are stored when the screen is shown (at a key
+// wait), in the cells nothing else was stored in meanwhile, and not at all
+// in cells known to hold them already.
 TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
   struct Case {
     const char* name;
@@ -195,6 +198,19 @@ TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
     int bytesEach;
   } cases[] = {
       {"ClearScreen", [] { ClearScreen(); }, 24 * 80, 2},
+      {"ClearScreen twice",
+       [] {
+         ClearScreen();
+         ShowScreenCells();
+         ClearScreen();
+       },
+       24 * 80, 2},
+      {"ClearScreen, then text",
+       [] {
+         ClearScreen();
+         PrintText("Ext   Viewer");
+       },
+       24 * 80, 2},
       {"PrintText", [] { PrintText("Ext   Viewer"); }, 12, 2},
       // From row 24: 23 rows of 80 cells copied (read and written), one blanked.
       {"a scroll",
@@ -214,6 +230,7 @@ TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
     ASSERT_EQ(videoState.retracePort, 0x3DA);
     host::StartEventLog();
     c.run();
+    ShowScreenCells();
     std::vector<int> waits = ConsoleRetraceWaits(host::StopEventLog());
     EXPECT_EQ(static_cast<int>(waits.size()), c.waits);
     for (size_t i = 0; i < waits.size(); ++i) {
@@ -222,6 +239,18 @@ TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
     }
     EXPECT_TRUE(host::InterruptsEnabled());
   }
+  // What the screen shows then: the text, and blanks in the console's colours.
+  StartMachine(host::Adapter::CGA);
+  FillScreen('x', 0x4E);
+  ClearScreen();
+  PrintText("Ext   Viewer");
+  ShowScreenCells();
+  EXPECT_EQ(host::ScreenRow(1), Padded("Ext   Viewer"));
+  for (int row = 2; row <= 24; ++row)
+    ASSERT_EQ(host::ScreenRow(row), Padded("")) << row;
+  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'x'));
+  EXPECT_EQ(host::ScreenCell(5, 5).attribute, 0x07);
+
   // The VGA: the same text stored at once.
   StartMachine(host::Adapter::VGAColour);
   SetColour(7, 0);
