@@ -26,24 +26,25 @@ void EndAccess() {
   if (videoState.retracePort != 0) EnableInterrupts();
 }
 
-// On a CGA, where every store waits for a retrace of its own: which cells
-// of the first 4000 bytes of display memory are known to hold a blank in
-// light grey on black, the colour the console clears the main screen in.
-// Every store goes through the primitives here, so a cell's bit is set
-// only while the cell holds that blank, and storing the same blank there
-// again is left out: clearing a screen costs only the cells not blank yet.
-// The bits start clear, the screen DOS left being unknown.
+// On a CGA, where every store waits for a retrace of its own, the
+// primitives keep a record of what the cells of the first 4000 bytes of
+// display memory hold, for the cells they stored in (the screen DOS left is
+// unknown). Every store goes through them, so the record holds, and a store
+// of what a cell already holds is left out: drawing a screen again costs
+// only the cells that change.
 //
-// A fill with that blank goes further: it is only noted as pending, and the
-// blanks are stored when the screen is next shown (ShowScreenCells, at
-// every key wait and at the end), in the cells nothing was stored in
-// meanwhile. So clearing the screen and drawing it again stores each cell
-// once, and the old screen stands until the new one is drawn over it.
+// A fill with blanks in light grey on black (how the console clears the
+// screen) goes further: it is only noted as pending, and the blanks are
+// stored when the screen is next shown (ShowScreenCells, at every key wait
+// and at the end), in the cells nothing was stored in meanwhile. So a screen
+// cleared and drawn again stores only the cells it changes, and the old
+// screen stands until the new one is drawn over it.
 constexpr uint16_t KnownCells = 2000;
-constexpr uint8_t KnownBlankCharacter = ' ';
-constexpr uint8_t KnownBlankAttribute = 0x07;
-uint8_t knownBlank[KnownCells / 8];
-uint8_t pendingBlank[KnownCells / 8];
+constexpr uint8_t PendingCharacter = ' ';
+constexpr uint8_t PendingAttribute = 0x07;
+uint16_t cellWords[KnownCells];  // attribute high, character low
+uint8_t known[KnownCells / 8];
+uint8_t pending[KnownCells / 8];
 bool anyPending;
 
 bool Bit(const uint8_t* bits, uint16_t cell) {
@@ -55,25 +56,32 @@ void SetBit(uint8_t* bits, uint16_t cell, bool value) {
   bits[cell / 8] = static_cast<uint8_t>(value ? bits[cell / 8] | bit : bits[cell / 8] & ~bit);
 }
 
-bool IsKnownBlank(uint16_t segment, uint16_t position) {
+// The recorded cell that a whole-cell access at `position` touches, or
+// KnownCells for one outside the record.
+uint16_t RecordedCell(uint16_t segment, uint16_t position) {
   if (segment != videoState.displaySegment || position >= 2 * KnownCells || position % 2 != 0)
-    return false;
-  return Bit(knownBlank, position / 2);
+    return KnownCells;
+  return position / 2;
 }
 
-// A store of `count` bytes at `position`; `blank`: one whole cell, now the
-// known blank. A cell stored in is no longer pending.
-void NoteStore(uint16_t segment, uint16_t position, uint16_t count, bool blank) {
+bool Holds(uint16_t cell, uint16_t word) {
+  return cell < KnownCells && Bit(known, cell) && cellWords[cell] == word;
+}
+
+void Record(uint16_t cell, bool isKnown, uint16_t word) {
+  if (cell >= KnownCells) return;
+  SetBit(known, cell, isKnown);
+  SetBit(pending, cell, false);
+  cellWords[cell] = word;
+}
+
+// A store of `count` bytes from `position` on whose cells the record cannot
+// follow (half a cell, or cells across two): they become unknown.
+void ForgetStore(uint16_t segment, uint16_t position, uint16_t count) {
   if (segment != videoState.displaySegment || position >= 2 * KnownCells) return;
   uint16_t last = static_cast<uint16_t>(position + count - 1);
-  for (uint16_t cell = position / 2; cell <= last / 2 && cell < KnownCells; ++cell) {
-    SetBit(knownBlank, cell, blank);
-    SetBit(pendingBlank, cell, false);
-  }
-}
-
-bool IsTheKnownBlank(uint16_t position, uint8_t character, uint8_t attribute) {
-  return position % 2 == 0 && character == KnownBlankCharacter && attribute == KnownBlankAttribute;
+  for (uint16_t cell = position / 2; cell <= last / 2 && cell < KnownCells; ++cell)
+    Record(cell, false, 0);
 }
 
 void StoreCell(uint16_t segment, uint16_t position, uint8_t character, uint8_t attribute) {
@@ -81,17 +89,16 @@ void StoreCell(uint16_t segment, uint16_t position, uint8_t character, uint8_t a
   WriteFarByte(segment, static_cast<uint16_t>(position + 1), attribute);
 }
 
-// A fill of the known blank on a CGA: the cells it can leave pending are
-// noted, the rest (past the tracked cells, or in another segment) stored.
+// A fill of pending blanks on a CGA: false when its cells lie outside the
+// record, and are to be stored at once.
 bool NotePendingFill(uint16_t segment, uint16_t& position, uint16_t count) {
-  if (segment != videoState.displaySegment || position % 2 != 0 ||
-      position + 2 * count > 2 * KnownCells)
+  if (RecordedCell(segment, position) == KnownCells || position + 2 * count > 2 * KnownCells)
     return false;
+  const uint16_t blank = MakeWord(PendingAttribute, PendingCharacter);
   for (uint16_t cell = position / 2; cell < position / 2 + count; ++cell) {
-    if (!Bit(knownBlank, cell)) {
-      SetBit(pendingBlank, cell, true);
-      anyPending = true;
-    }
+    bool needed = !Holds(cell, blank);
+    SetBit(pending, cell, needed);
+    anyPending = anyPending || needed;
   }
   position = static_cast<uint16_t>(position + 2 * count);
   return true;
@@ -101,8 +108,8 @@ bool NotePendingFill(uint16_t segment, uint16_t& position, uint16_t count) {
 
 void ForgetScreenCells() {
   for (uint16_t i = 0; i < KnownCells / 8; ++i) {
-    knownBlank[i] = 0;
-    pendingBlank[i] = 0;
+    known[i] = 0;
+    pending[i] = 0;
   }
   anyPending = false;
 }
@@ -111,9 +118,9 @@ void ShowScreenCells() {
   if (!anyPending) return;
   anyPending = false;
   for (uint16_t cell = 0; cell < KnownCells; ++cell) {
-    if (!Bit(pendingBlank, cell)) continue;
+    if (!Bit(pending, cell)) continue;
     uint16_t position = static_cast<uint16_t>(2 * cell);
-    WriteScreenCell(videoState.displaySegment, position, KnownBlankCharacter, KnownBlankAttribute);
+    WriteScreenCell(videoState.displaySegment, position, PendingCharacter, PendingAttribute);
   }
 }
 
@@ -139,9 +146,16 @@ ScreenCell ReadScreenCell(uint16_t segment, uint16_t& position) {
 
 void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value) {
   if (videoState.retracePort != 0) {
-    // Half a cell: the other half must be the pending blank's.
+    // Half a cell: the other half must be what the cell shows.
     ShowScreenCells();
-    NoteStore(segment, position, 1, false);
+    uint16_t cell = RecordedCell(segment, static_cast<uint16_t>(position & ~1u));
+    if (cell < KnownCells && Bit(known, cell)) {
+      uint16_t word = cellWords[cell];
+      word = position % 2 == 0 ? MakeWord(HighByte(word), value) : MakeWord(value, LowByte(word));
+      Record(cell, true, word);
+    } else {
+      ForgetStore(segment, position, 1);
+    }
   }
   BeginAccess();
   WriteFarByte(segment, position, value);
@@ -151,12 +165,19 @@ void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value) {
 
 void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, uint8_t attribute) {
   if (videoState.retracePort != 0) {
-    bool blank = IsTheKnownBlank(position, character, attribute);
-    if (blank && IsKnownBlank(segment, position)) {
+    uint16_t word = MakeWord(attribute, character);
+    uint16_t cell = RecordedCell(segment, position);
+    if (Holds(cell, word)) {
+      SetBit(pending, cell, false);
       position += 2;
       return;
     }
-    NoteStore(segment, position, 2, blank);
+    if (cell < KnownCells) {
+      Record(cell, true, word);
+    } else {
+      if (position % 2 != 0) ShowScreenCells();
+      ForgetStore(segment, position, 2);
+    }
   }
   BeginAccess();
   StoreCell(segment, position, character, attribute);
@@ -190,7 +211,7 @@ void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, 
 void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8_t character,
                      uint8_t attribute) {
   if (videoState.retracePort != 0) {
-    if (IsTheKnownBlank(position, character, attribute) &&
+    if (character == PendingCharacter && attribute == PendingAttribute &&
         NotePendingFill(segment, position, count))
       return;
     for (uint16_t i = 0; i < count; ++i)
@@ -207,8 +228,16 @@ void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint1
   if (videoState.retracePort != 0 && count > 0) ShowScreenCells();
   int16_t step = direction == CopyForward ? 2 : -2;
   for (uint16_t i = 0; i < count; ++i) {
-    if (videoState.retracePort != 0)
-      NoteStore(segment, target, 2, IsKnownBlank(segment, source) && target % 2 == 0);
+    if (videoState.retracePort != 0) {
+      uint16_t from = RecordedCell(segment, source);
+      uint16_t to = RecordedCell(segment, target);
+      if (to < KnownCells) {
+        bool isKnown = from < KnownCells && Bit(known, from);
+        Record(to, isKnown, isKnown ? cellWords[from] : 0);
+      } else {
+        ForgetStore(segment, target, 2);
+      }
+    }
     BeginAccess();
     uint8_t character = ReadFarByte(segment, source);
     uint8_t attribute = ReadFarByte(segment, static_cast<uint16_t>(source + 1));
