@@ -42,19 +42,12 @@ void EndAccess() {
 constexpr uint16_t KnownCells = 2000;
 constexpr uint8_t PendingCharacter = ' ';
 constexpr uint8_t PendingAttribute = 0x07;
-uint16_t cellWords[KnownCells];  // attribute high, character low
-uint8_t known[KnownCells / 8];
-uint8_t pending[KnownCells / 8];
+constexpr uint16_t PendingBlank = PendingAttribute << 8 | PendingCharacter;
+constexpr uint8_t CellKnown = 1;    // cellWords holds what the cell holds
+constexpr uint8_t CellPending = 2;  // the cell is to get the pending blank
+uint16_t cellWords[KnownCells];     // attribute high, character low
+uint8_t cellStates[KnownCells];
 bool anyPending;
-
-bool Bit(const uint8_t* bits, uint16_t cell) {
-  return (bits[cell / 8] >> (cell % 8) & 1) != 0;
-}
-
-void SetBit(uint8_t* bits, uint16_t cell, bool value) {
-  uint8_t bit = static_cast<uint8_t>(1 << (cell % 8));
-  bits[cell / 8] = static_cast<uint8_t>(value ? bits[cell / 8] | bit : bits[cell / 8] & ~bit);
-}
 
 // The recorded cell that a whole-cell access at `position` touches, or
 // KnownCells for one outside the record.
@@ -65,13 +58,12 @@ uint16_t RecordedCell(uint16_t segment, uint16_t position) {
 }
 
 bool Holds(uint16_t cell, uint16_t word) {
-  return cell < KnownCells && Bit(known, cell) && cellWords[cell] == word;
+  return cell < KnownCells && (cellStates[cell] & CellKnown) != 0 && cellWords[cell] == word;
 }
 
 void Record(uint16_t cell, bool isKnown, uint16_t word) {
   if (cell >= KnownCells) return;
-  SetBit(known, cell, isKnown);
-  SetBit(pending, cell, false);
+  cellStates[cell] = isKnown ? CellKnown : 0;
   cellWords[cell] = word;
 }
 
@@ -94,11 +86,13 @@ void StoreCell(uint16_t segment, uint16_t position, uint8_t character, uint8_t a
 bool NotePendingFill(uint16_t segment, uint16_t& position, uint16_t count) {
   if (RecordedCell(segment, position) == KnownCells || position + 2 * count > 2 * KnownCells)
     return false;
-  const uint16_t blank = MakeWord(PendingAttribute, PendingCharacter);
   for (uint16_t cell = position / 2; cell < position / 2 + count; ++cell) {
-    bool needed = !Holds(cell, blank);
-    SetBit(pending, cell, needed);
-    anyPending = anyPending || needed;
+    if (Holds(cell, PendingBlank)) {
+      cellStates[cell] = CellKnown;
+    } else {
+      cellStates[cell] = static_cast<uint8_t>(cellStates[cell] | CellPending);
+      anyPending = true;
+    }
   }
   position = static_cast<uint16_t>(position + 2 * count);
   return true;
@@ -107,10 +101,8 @@ bool NotePendingFill(uint16_t segment, uint16_t& position, uint16_t count) {
 }  // namespace
 
 void ForgetScreenCells() {
-  for (uint16_t i = 0; i < KnownCells / 8; ++i) {
-    known[i] = 0;
-    pending[i] = 0;
-  }
+  for (uint16_t cell = 0; cell < KnownCells; ++cell)
+    cellStates[cell] = 0;
   anyPending = false;
 }
 
@@ -118,7 +110,7 @@ void ShowScreenCells() {
   if (!anyPending) return;
   anyPending = false;
   for (uint16_t cell = 0; cell < KnownCells; ++cell) {
-    if (!Bit(pending, cell)) continue;
+    if ((cellStates[cell] & CellPending) == 0) continue;
     uint16_t position = static_cast<uint16_t>(2 * cell);
     WriteScreenCell(videoState.displaySegment, position, PendingCharacter, PendingAttribute);
   }
@@ -149,7 +141,7 @@ void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value) {
     // Half a cell: the other half must be what the cell shows.
     ShowScreenCells();
     uint16_t cell = RecordedCell(segment, static_cast<uint16_t>(position & ~1u));
-    if (cell < KnownCells && Bit(known, cell)) {
+    if (cell < KnownCells && (cellStates[cell] & CellKnown) != 0) {
       uint16_t word = cellWords[cell];
       word = position % 2 == 0 ? MakeWord(HighByte(word), value) : MakeWord(value, LowByte(word));
       Record(cell, true, word);
@@ -168,7 +160,7 @@ void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, ui
     uint16_t word = MakeWord(attribute, character);
     uint16_t cell = RecordedCell(segment, position);
     if (Holds(cell, word)) {
-      SetBit(pending, cell, false);
+      cellStates[cell] = CellKnown;
       position += 2;
       return;
     }
@@ -232,7 +224,7 @@ void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint1
       uint16_t from = RecordedCell(segment, source);
       uint16_t to = RecordedCell(segment, target);
       if (to < KnownCells) {
-        bool isKnown = from < KnownCells && Bit(known, from);
+        bool isKnown = from < KnownCells && (cellStates[from] & CellKnown) != 0;
         Record(to, isKnown, isKnown ? cellWords[from] : 0);
       } else {
         ForgetStore(segment, target, 2);
