@@ -2,7 +2,8 @@
 // On a CGA, touching display memory outside a retrace puts snow on the
 // screen, so each single access there waits for the next retrace and runs
 // with interrupts off, lest an interrupt push it past the retrace's end.
-// Elsewhere a run of cells is one block operation of the machine.
+// There the primitives also keep a record of the cells, below. Elsewhere a
+// run of cells is one block operation of the machine.
 #include "toolkit/screen_cells.h"
 
 #include "pc/ibm_pc.h"

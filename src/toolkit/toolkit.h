@@ -53,10 +53,9 @@ void ResetToolkit();
 
 // The one writer of display memory: the toolkit's drawing routines and the
 // editor's console both store their cells through these, so that on a CGA
-// every access waits for a retrace (videoState.retracePort) and elsewhere
-// runs of cells go to display memory in one block operation. Each works at
-// `position`, a byte offset within the page at `segment`, and leaves it just
-// past the last byte it touched.
+// every access waits for a retrace (videoState.retracePort), and a store of
+// what a cell of the first page is known to hold already is left out;
+// elsewhere runs of cells go to display memory in one block operation.
 struct ScreenCell {
   uint8_t character;
   uint8_t attribute;
@@ -81,9 +80,10 @@ void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint1
                      CopyDirection direction);
 
 // On a CGA a fill with blanks in light grey on black is kept pending until
-// the screen is shown, so that a cleared screen drawn again stores each cell
-// once: before every key wait and before the program ends, ShowScreenCells
-// stores the blanks still pending. Elsewhere there is never anything pending.
+// the screen is shown, so that a cleared screen drawn again stores only the
+// cells it changes: before every key wait and before the program ends,
+// ShowScreenCells stores the blanks still pending. Elsewhere there is never
+// anything pending.
 void ShowScreenCells();
 
 // ----------------------------------------------------------- attributes
