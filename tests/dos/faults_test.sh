@@ -304,6 +304,35 @@ for entries in 20 22; do
   fi
 done
 
+# A subdirectory whose one cluster of names is full (".", "..", KDXTEST.COM,
+# KDX.CFG and 12 files of the user's) on a disk with exactly the three free
+# clusters of a second copy: the new name would take a fourth cluster to
+# grow the directory, so a save there keeps one cluster for that and,
+# without it, rewrites KDX.CFG in place; nothing is written into a disk
+# without room.
+image="$work/subdirectory.img"
+new_image "$image"
+mmd -i "$image" ::/SUB
+mmove -i "$image" ::/KDXTEST.COM ::/KDX.CFG ::/SUB
+for i in $(seq 1 12); do
+  put "$image" "SUB/FILE$i"
+done
+head -c $(($(free_bytes "$image") - 3 * 512)) /dev/zero >"$work/FILLER"
+mcopy -i "$image" "$work/FILLER" ::/FILLER
+run_dos subdirectory "$image" 'A:\SUB\KDXTEST'
+mcopy -n -i "$image" ::/SUB/KDX.CFG "$work/subdirectory.cfg" 2>/dev/null || true
+exit_code=$(dosbox_exit_code "$work/subdirectory/EXIT.TXT")
+if [ "$exit_code" != 0 ] || ! cmp -s "$work/subdirectory.cfg" "$image.new"; then
+  fail "subdirectory: exit code $exit_code, \"$(message_after_save "$work/subdirectory/SCREEN.TXT")\", KDX.CFG $(cmp -s "$work/subdirectory.cfg" "$image.new" && echo new || echo "not the new table")"
+elif ! diff <(grep -v '::/SUB/KDX\.CFG$' "$work/subdirectory.before") \
+  <(snapshot "$image" all | grep -v '::/SUB/KDX\.CFG$'); then
+  fail "subdirectory: the other names on the image changed (< before, > after)"
+elif [ "$(free_bytes "$image")" != 1536 ]; then
+  fail "subdirectory: $(free_bytes "$image") bytes free after the save, not 1536"
+elif fsck_clean subdirectory "$image"; then
+  echo "ok: subdirectory: exit code 0, KDX.CFG rewritten in place, the other names untouched, 1536 bytes free, fsck.fat clean"
+fi
+
 # The same image with room: the save goes through, sorted.
 image="$work/room.img"
 new_image "$image"
