@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Faults on DOS: KDXTEST.COM in DOSBox (machine vgaonly) saving onto a FAT
+# Faults on DOS: KDXTEST.EXE in DOSBox (machine vgaonly) saving onto a FAT
 # floppy image made here and attached with imgmount, so that DOS's own file
 # attributes and free space are in play.
 #   - a read-only, hidden or system KDX.CFG, or a directory of that name, is
@@ -20,7 +20,7 @@
 # the key script is read and the pages, the screen and the exit code are
 # written. Images are read back with mtools.
 #
-#   faults_test.sh KDXTEST.COM FAULTS.COM
+#   faults_test.sh KDXTEST.EXE FAULTS.EXE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=dosbox_lib.sh
@@ -51,7 +51,7 @@ free_bytes() {
 
 # new_image IMAGE [ROOT_ENTRIES [ENTRIES]]: an empty 160 KiB floppy of
 # 512-byte clusters (room for ROOT_ENTRIES names in its root directory, 64
-# unless told) holding KDXTEST.COM and a fixture of ENTRIES (20 unless
+# unless told) holding KDXTEST.EXE and a fixture of ENTRIES (20 unless
 # told) as KDX.CFG; IMAGE.old holds those bytes, IMAGE.new the table the
 # save writes (the fixture and the HTM entry).
 new_image() {
@@ -60,7 +60,7 @@ new_image() {
   fixture "${3:-20}" >"$image.old"
   cp "$image.old" "$image.new"
   config_lines "HTM  LYNX.EXE ~" >>"$image.new"
-  mcopy -i "$image" "$dos_program" ::/KDXTEST.COM
+  mcopy -i "$image" "$dos_program" ::/KDXTEST.EXE
   mcopy -i "$image" "$image.old" ::/KDX.CFG
 }
 
@@ -89,7 +89,7 @@ snapshot() {
 }
 
 # run_dos CASE IMAGE COMMANDS...: a fresh C:\ with the key script and
-# FAULTS.COM, the image as A:, the commands, then the exit code of the last
+# FAULTS.EXE, the image as A:, the commands, then the exit code of the last
 # program before "FAULTS S" into EXIT.TXT and the screen into SCREEN.TXT.
 # The image's names before the run go to CASE.before.
 run_dos() {
@@ -98,7 +98,7 @@ run_dos() {
   local drive="$work/$name"
   mkdir -p "$drive"
   snapshot "$image" all >"$work/$name.before"
-  cp "$faults_program" "$drive/FAULTS.COM"
+  cp "$faults_program" "$drive/FAULTS.EXE"
   python3 "$here/key_script.py" "$drive/KEYS.SCR" "${keys[@]}"
   local commands=('@echo off' "imgmount a \"$image\" -t floppy" "$@")
   mapfile -t -O ${#commands[@]} commands < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
@@ -285,7 +285,7 @@ mcopy -i "$image" "$work/FILLER" ::/FILLER
 run_dos one_cluster "$image" 'A:\KDXTEST'
 check_save one_cluster "$image" 0 "" "$image.new" 512
 
-# A full root directory (16 names, 14 beside KDXTEST.COM and KDX.CFG): no
+# A full root directory (16 names, 14 beside KDXTEST.EXE and KDX.CFG): no
 # second copy can be made, whatever the free space. In place where the new
 # table fits, else "Disk full" with the old file.
 for entries in 20 22; do
@@ -304,7 +304,7 @@ for entries in 20 22; do
   fi
 done
 
-# A subdirectory whose one cluster of names is full (".", "..", KDXTEST.COM,
+# A subdirectory whose one cluster of names is full (".", "..", KDXTEST.EXE,
 # KDX.CFG and 12 files of the user's) on a disk with exactly the three free
 # clusters of a second copy: the new name would take a fourth cluster to
 # grow the directory, so a save there keeps one cluster for that and,
@@ -313,7 +313,7 @@ done
 image="$work/subdirectory.img"
 new_image "$image"
 mmd -i "$image" ::/SUB
-mmove -i "$image" ::/KDXTEST.COM ::/KDX.CFG ::/SUB
+mmove -i "$image" ::/KDXTEST.EXE ::/KDX.CFG ::/SUB
 for i in $(seq 1 12); do
   put "$image" "SUB/FILE$i"
 done
@@ -351,7 +351,7 @@ result="$work/current_directory/CURDIR.TXT"
 expected=$'C=[\\]\r\nA=[\\SUB]\r\nL=[]\r\nint24=same\r'
 exit_code=$(dosbox_exit_code "$work/current_directory/EXIT.TXT")
 if [ ! -f "$result" ]; then
-  fail "current_directory: FAULTS.COM wrote no CURDIR.TXT (exit code $exit_code)"
+  fail "current_directory: FAULTS.EXE wrote no CURDIR.TXT (exit code $exit_code)"
 elif [ "$(cat "$result")" != "$expected" ] || [ "$exit_code" != 0 ]; then
   fail "current_directory: exit code $exit_code, CURDIR.TXT: $(tr '\r\n' ' ;' <"$result")"
 elif fsck_clean current_directory "$image"; then
