@@ -147,10 +147,11 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 // is read-only or not an ordinary file (a directory; on DOS a hidden or
 // system file). Where no second copy can be made beside `path` but the
 // file itself can be written (or where the file has more than one name),
-// the platform may instead rewrite the file in place, keeping a copy of its
-// old bytes until the rewrite is whole where it has room for one; DOS
-// rewrites in place only where the new contents fit in the clusters the
-// file holds, and fails with DosDiskFull where they do not.
+// the platform may instead rewrite the file in place: the host keeps a
+// copy of the old bytes elsewhere until the rewrite is whole; DOS, which
+// has no room for one, rewrites in place only where the new contents fit
+// in the clusters the file holds, and fails with DosDiskFull where they do not (with
+// DosTooManyOpenFiles where only names for a second copy were lacking).
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes. A write that stops short fails (DosDiskFull
@@ -161,7 +162,8 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 // Flushes and closes the temporary file and puts it in place of the file
 // named at CreateReplacement, keeping that file's permissions (and, for a
 // link, replacing the file it points to). On failure the old file is whole
-// (a rewrite in place has put the old bytes back) and the temporary is gone.
+// (the host's rewrite in place has put the old bytes back; DOS's, which
+// kept none, leaves what it wrote) and the temporary is gone.
 DosError CommitReplacement(FileHandle handle);
 
 // Closes and removes the temporary file; the file it was to replace stays

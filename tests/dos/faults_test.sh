@@ -227,15 +227,23 @@ run_dos user_names "$image" 'A:\KDXTEST'
 check_save user_names "$image" 0 "" "$image.new" "$free"
 
 # Every candidate taken: no second copy can be named, so KDX.CFG is
-# rewritten in the clusters it holds.
-image="$work/no_free_name.img"
-new_image "$image"
-for n in 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
-  put "$image" "KDXSAVE$n.NEW"
+# rewritten in the clusters it holds where the new table fits (20 entries
+# and one more), else "Too many files" with the old file (22 and one more).
+for entries in 20 22; do
+  name="no_free_name_$entries"
+  image="$work/$name.img"
+  new_image "$image" 64 "$entries"
+  for n in 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+    put "$image" "KDXSAVE$n.NEW"
+  done
+  free=$(free_bytes "$image")
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  if [ "$entries" = 20 ]; then
+    check_save "$name" "$image" 0 "" "$image.new" "$free"
+  else
+    check_save "$name" "$image" 255 "Too many files" "$image.old" "$free"
+  fi
 done
-free=$(free_bytes "$image")
-run_dos no_free_name "$image" 'A:\KDXTEST'
-check_save no_free_name "$image" 0 "" "$image.new" "$free"
 
 # A save cut short between its two renames left no KDX.CFG, the old table
 # in KDXSAVE0.OLD and the new one in KDXSAVE0.NEW. The program starts with

@@ -252,8 +252,10 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   if (directoryLength != driveLength + 1 || (last != '\\' && last != '/')) ++needed;
 
   // A second copy where it fits and a free pair of names is found; a full
-  // directory (MS-DOS answers the create with 5, DOSBox with 2 or 3) and
-  // every other failure end the search.
+  // directory (MS-DOS answers the create with 5, DOSBox 0.74 with 2) and
+  // every other failure end the search. Where all 36 pairs are taken and
+  // KDX.CFG cannot be rewritten in place either, the cause is too many
+  // files, not a full disk.
   DosError failure = DosDiskFull;
   if (registers.bx >= needed) {
     registers = Registers{};
