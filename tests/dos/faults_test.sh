@@ -226,6 +226,25 @@ free=$(free_bytes "$image")
 run_dos user_names "$image" 'A:\KDXTEST'
 check_save user_names "$image" 0 "" "$image.new" "$free"
 
+# The same on DOS 2 (DOSBox's "ver set 2 11"), which has no "create new":
+# the plain create, after the check that both names are free. DOS 2 gives
+# no program path, so KDX.CFG is the current directory's: the program runs
+# from A:\, with its key script there and its page dump left there.
+image="$work/dos2_user_names.img"
+new_image "$image"
+put "$image" KDXCFG.OLD +r
+put "$image" KDXSAVE0.NEW
+put "$image" KDXSAVE1.OLD +r
+mmd -i "$image" ::/KDXSAVE2.NEW
+python3 "$here/key_script.py" "$work/KEYS.SCR" "${keys[@]}"
+mcopy -i "$image" "$work/KEYS.SCR" ::/KEYS.SCR
+free=$(free_bytes "$image")
+run_dos dos2_user_names "$image" 'ver set 2 11' 'A:' 'KDXTEST' 'C:'
+dump_bytes=$(mdir -i "$image" ::/PAGES.DMP | awk '$1 == "PAGES" { print $3 }')
+mdel -i "$image" ::/PAGES.DMP
+check_save dos2_user_names "$image" 0 "" "$image.new" "$free"
+[ -n "$dump_bytes" ] || fail "dos2_user_names: KDXTEST.EXE wrote no PAGES.DMP on A:"
+
 # Every candidate taken: no second copy can be named, so KDX.CFG is
 # rewritten in the clusters it holds where the new table fits (20 entries
 # and one more), else "Too many files" with the old file (22 and one more).
