@@ -8,11 +8,14 @@
 #   - files of the user's under every name a save might take (earlier
 #     versions' KDXCFG.OLD and KDXCFG.$$$, the save's own KDXSAVEn.NEW and
 #     .OLD; files, read-only, hidden and system ones, directories) and what
-#     a save cut short left stay byte for byte, and nothing is left over;
-#   - a disk with 0 or 1 free clusters, or a full root directory: KDX.CFG
-#     rewritten in the clusters it holds where the new table fits there,
-#     else "Disk full", 255 and the old file; a second copy that fits
-#     exactly in the one free cluster is made as usual;
+#     a save cut short left stay byte for byte, and nothing is left over,
+#     on DOS 2 as well; with every name taken, the rewrite in place or "Too
+#     many files";
+#   - a disk with 0 or 1 free clusters, a full root directory, or a full
+#     subdirectory with just the room of a copy: KDX.CFG rewritten in the
+#     clusters it holds where the new table fits there, else "Disk full",
+#     255 and the old file; a second copy that fits exactly in the one free
+#     cluster is made as usual;
 #   - CurrentDirectory of a drive DOS does not know gives the empty string and
 #     the program goes on, with INT 24h as it was.
 # fsck.fat -n finds every image clean after every case. The program and
