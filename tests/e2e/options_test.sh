@@ -9,8 +9,7 @@ program=${1:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 version=${2:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/check_lib.sh"
 
 missing="$scratch/no such dir"
 touch "$scratch/a file"
@@ -29,10 +28,9 @@ run_case() {  # run_case CODE STREAM FIRST-LINE ARGUMENT...
   local line
   line=$(head -n 1 "$scratch/$stream")
   if [ "$got" = "$code" ] && [ "$line" = "$first" ] && [ ! -s "$scratch/$other" ]; then
-    passed=$((passed + 1))
+    pass
   else
-    failed=$((failed + 1))
-    echo "FAIL: kdxcfg $*: exit code $got (wanted $code), first line on std$stream:"
+    fail "kdxcfg $*: exit code $got (wanted $code), first line on std$stream:"
     echo "  got:    $line"
     echo "  wanted: $first"
     [ ! -s "$scratch/$other" ] || echo "  and on std$other: $(head -n 1 "$scratch/$other")"
@@ -41,9 +39,9 @@ run_case() {  # run_case CODE STREAM FIRST-LINE ARGUMENT...
 
 adapters="mda hercules cga ega ega-mono mcga mcga-mono vga vga-mono ega-mda-primary"
 adapters+=" ega-mono-mda-primary vga-mono-display vga-mode7"
-run_case 0 out "Usage: kdxcfg [OPTION]..." --help
-run_case 0 out "Usage: kdxcfg [OPTION]..." -h
-run_case 0 out "Usage: kdxcfg [OPTION]..." --dir="$missing" --help
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --help
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" -h
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --dir="$missing" --help
 run_case 0 out "kdxcfg $version" --version
 run_case 0 out "kdxcfg $version" --vers
 run_case 255 err "$no_terminal" --adapter=hercules
@@ -63,15 +61,17 @@ run_case 2 err "kdxcfg: unknown option '-x'" -x
 run_case 2 err "kdxcfg: unknown option '-x'" -hx
 run_case 2 err "kdxcfg: option '--version' takes no value" --version=2
 run_case 2 err "kdxcfg: option '--help' takes no value" --help=all
-run_case 2 err "kdxcfg: unexpected argument 'KDX.CFG'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" KDX.CFG
-run_case 2 err "kdxcfg: unexpected argument '--help'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" -- --help
+# DIR alone is --dir DIR; one directory only.
+run_case 255 err "$no_terminal" "$scratch"
+run_case 255 err "$no_terminal" -- "$scratch"
+run_case 255 err "$no_terminal" --adapter=cga "$scratch"
+run_case 2 err "kdxcfg: $missing: No such file or directory" "$missing"
+run_case 2 err "kdxcfg: $scratch/a file: not a directory (give the directory that holds KDX.CFG)" "$scratch/a file"
+run_case 2 err "kdxcfg: --help: No such file or directory" -- --help
+run_case 2 err "kdxcfg: unexpected argument '$scratch'; the directory is given by --dir already" --dir="$scratch" "$scratch"
+run_case 2 err "kdxcfg: unexpected argument 'two'; kdxcfg takes one DIR, the directory of KDX.CFG" "$scratch" two
 run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"
 
-check() {
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $what"; fi
-}
 check "a refused --dir is not created" test ! -e "$missing"
 check "no KDX.CFG anywhere" test -z "$(find "$scratch" -name KDX.CFG)"
 "$program" --help >"$scratch/help"
@@ -84,5 +84,4 @@ done
 check "an unknown option points to --help" \
   test "$(sed -n 2p "$scratch/err")" = "Try 'kdxcfg --help' for more information."
 
-echo "options: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish options

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 
 class FileSupportTest : public VirtualMachineTest {
  protected:
-  void SetUp() override {
-    VirtualMachineTest::SetUp();
-    char pattern[] = "/tmp/kdx-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(directory_);
-    VirtualMachineTest::TearDown();
-  }
-
   std::string HostPath(const std::string& name) { return directory_ + "/" + name; }
   std::string DosPath(const std::string& name) { return host::DosPathOf(HostPath(name)); }
 
@@ -71,7 +61,8 @@ class FileSupportTest : public VirtualMachineTest {
     return CommitReplacement(handle);
   }
 
-  std::string directory_;
+  TemporaryDirectory temporary_{"files"};
+  const std::string directory_ = temporary_.path();
 };
 
 TEST_F(FileSupportTest, ReadsAFileToItsEnd) {
@@ -162,6 +153,27 @@ TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   EXPECT_EQ(Mode("KDX.CFG"), 0640u);
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
   EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+}
+
+// A lower-case kdx.cfg, as a DOS tree copied to Linux holds it, is the file
+// that KDX.CFG names: read, and replaced under its own name, with no second
+// file beside it.
+TEST_F(FileSupportTest, FileIsReadAndReplacedUnderTheNameItHas) {
+  Put("kdx.cfg", "lower");
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenFileForReading(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  uint8_t bytes[16];
+  uint16_t count = 0;
+  ASSERT_EQ(ReadFile(handle, bytes, sizeof bytes, count), DosOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), count), "lower");
+  EXPECT_EQ(CloseFile(handle), DosOk);
+  ASSERT_EQ(Save(DosPath("KDX.CFG"), "saved"), DosOk);
+  EXPECT_EQ(Names(), std::vector<std::string>{"kdx.cfg"});
+  EXPECT_EQ(Get("kdx.cfg"), "saved");
+  // Without any such file, the save makes it under the name given.
+  fs::remove(HostPath("kdx.cfg"));
+  ASSERT_EQ(Save(DosPath("KDX.CFG"), "new"), DosOk);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
 }
 
 TEST_F(FileSupportTest, ReplacementKeepsOwnerGroupAndMode) {

@@ -65,7 +65,10 @@ uint16_t EnvironmentSegment();
 // DOS form of a host path: "/home/ann/x" -> "C:\home\ann\x".
 std::string DosPathOf(const std::string& hostPath);
 // Host form of a DOS path, resolved against the current drive and directory.
-// Empty when the drive is not mapped to a host directory.
+// Each name in it is found as DOS finds names on a Linux tree: the exact
+// name when it exists, else the one entry that differs from it only in case
+// (the first in byte order among several), else the name as given. Empty
+// when the drive is not mapped to a host directory.
 std::string HostPathOf(const std::string& dosPath);
 
 // ------------------------------------------------------------------ drives
@@ -98,10 +101,9 @@ void MarkHidden(const std::string& hostPath);
 
 // ---------------------------------------------------------------- keyboard
 
-struct KeyPress {
-  uint8_t character;
-  uint8_t scan;
-};
+// The pair INT 16h gives, and the named keys, as the core has them.
+using ::KeyPress;
+namespace keys = ::keys;
 
 // Where the keys come from: INT 16h AH=00h, finding the BIOS ring buffer
 // empty, waits on it for one key, which goes into the buffer and is read
@@ -118,34 +120,6 @@ void SetKeySource(KeySource* source);
 // the BIOS ring buffer, which holds 15 keys; a key that finds it full is
 // dropped, as the BIOS drops it.
 void QueueKey(KeyPress key);
-
-// The pairs of common keys, as a PC keyboard BIOS gives them.
-namespace keys {
-constexpr KeyPress Enter{CharEnter, ScanEnter};
-constexpr KeyPress Escape{CharEscape, ScanEscape};
-constexpr KeyPress Backspace{CharBackspace, ScanBackspace};
-constexpr KeyPress Tab{CharTab, ScanTab};
-constexpr KeyPress ShiftTab{0, ScanTab};
-constexpr KeyPress Up{0, ScanUp};
-constexpr KeyPress Down{0, ScanDown};
-constexpr KeyPress Left{0, ScanLeft};
-constexpr KeyPress Right{0, ScanRight};
-constexpr KeyPress Home{0, ScanHome};
-constexpr KeyPress End{0, ScanEnd};
-constexpr KeyPress PgUp{0, ScanPgUp};
-constexpr KeyPress PgDn{0, ScanPgDn};
-constexpr KeyPress Insert{0, ScanInsert};
-constexpr KeyPress Delete{0, ScanDelete};
-constexpr KeyPress F1{0, ScanF1};
-constexpr KeyPress F3{0, ScanF3};
-constexpr KeyPress AltC{0, ScanAltC};
-constexpr KeyPress AltR{0, ScanAltR};
-constexpr KeyPress AltX{0, 0x2D};
-constexpr KeyPress CtrlA{1, 0x1E};
-constexpr KeyPress CtrlB{2, 0x30};
-constexpr KeyPress CtrlHome{0, 0x77};
-constexpr KeyPress CtrlBreak{0, 0x00};
-}  // namespace keys
 
 // The scan code a PC keyboard gives printable ASCII `character` (US layout);
 // 0 for characters it has no key for.
@@ -209,6 +183,11 @@ void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
 // No space left on device"); empty when the last one succeeded. The front
 // end prints it on standard error below the DOS message.
 std::string FileFailureNote();
+
+// The host path of the file that the last committed replacement (a save)
+// put in place, by the name it has (kdx.cfg where that is the file found);
+// empty when none was committed since the machine was reset.
+std::string SavedFile();
 
 // Called by the virtual DOS before each buffer of a file read, so that a
 // long read can be stopped: the terminal ends the process there when an
