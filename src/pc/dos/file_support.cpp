@@ -19,9 +19,7 @@ constexpr uint8_t OpenForWriting = 0x01;
 constexpr uint8_t GetAttributes = 0x00;
 constexpr uint8_t FromStart = 0x00;
 constexpr uint8_t FromEnd = 0x02;
-constexpr uint8_t DosFreeSpace = 0x36;
 constexpr DosError DosInvalidFunction = 1;
-constexpr DosError DosInvalidDrive = 15;
 constexpr DosError DosFileExists = 80;
 
 // What a save may not replace: a read-only, hidden or system file, or a
