@@ -107,6 +107,7 @@ FarAddress CriticalErrorVector(CriticalErrorRoutine routine);
 // code the platform met).
 typedef uint16_t DosError;
 inline constexpr DosError DosOk = 0;
+inline constexpr DosError DosInvalidFunction = 1;
 inline constexpr DosError DosFileNotFound = 2;
 inline constexpr DosError DosPathNotFound = 3;
 inline constexpr DosError DosTooManyOpenFiles = 4;
@@ -122,6 +123,7 @@ inline constexpr DosError DosGeneralFailure = 31;
 inline constexpr DosError DosSharingViolation = 32;
 inline constexpr DosError DosLockViolation = 33;
 inline constexpr DosError DosDiskFull = 39;
+inline constexpr DosError DosFileExists = 80;
 inline constexpr DosError DosFailedByHandler = 83;  // the critical-error handler answered fail
 
 typedef uint16_t FileHandle;

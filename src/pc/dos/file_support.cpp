@@ -13,14 +13,8 @@
 
 namespace {
 
-constexpr uint16_t MaxPath = 128;  // DOS's own limit, with the NUL
-constexpr uint8_t OpenForReading = 0x00;
-constexpr uint8_t OpenForWriting = 0x01;
-constexpr uint8_t GetAttributes = 0x00;
-constexpr uint8_t FromStart = 0x00;
-constexpr uint8_t FromEnd = 0x02;
-constexpr DosError DosInvalidFunction = 1;
-constexpr DosError DosFileExists = 80;
+constexpr uint16_t MaxPath = 128;      // DOS's own limit, with the NUL
+constexpr uint8_t CapitalMask = 0xDF;  // clears an ASCII letter's small-letter bit
 
 // What a save may not replace: a read-only, hidden or system file, or a
 // directory.
@@ -164,12 +158,12 @@ DosError OpenInPlace(uint16_t byteCount, uint32_t clusterBytes, FileHandle& hand
   if (error != DosOk) return error;
   handle = registers.ax;
   registers = Registers{};  // CX:DX = 0 from the end: the size in DX:AX
-  error = CallWithHandle(DosMoveFilePointer, FromEnd, handle, registers);
+  error = CallWithHandle(DosMoveFilePointer, MoveFromEnd, handle, registers);
   uint32_t size = (static_cast<uint32_t>(registers.dx) << 16) | registers.ax;
   uint32_t held = (size + clusterBytes - 1) / clusterBytes * clusterBytes;
   if (error == DosOk && byteCount > held) error = DosDiskFull;
   registers = Registers{};
-  if (error == DosOk) error = CallWithHandle(DosMoveFilePointer, FromStart, handle, registers);
+  if (error == DosOk) error = CallWithHandle(DosMoveFilePointer, MoveFromStart, handle, registers);
   if (error != DosOk) CloseHandle(handle);
   return error;
 }
@@ -200,12 +194,12 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
 // are left as the caller gave them (zero).
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
   Registers registers = {};
-  registers.ax = MakeWord(DosFileDateTime, 0);
+  registers.ax = MakeWord(DosFileDateTime, GetDateTime);
   registers.bx = handle;
   DosError error = Call(registers);
   stamp.words[0] = registers.cx;
   stamp.words[1] = registers.dx;
-  registers.ax = MakeWord(DosMoveFilePointer, 2);  // CX:DX = 0 from the end
+  registers.ax = MakeWord(DosMoveFilePointer, MoveFromEnd);  // CX:DX = 0 from the end
   registers.cx = 0;
   registers.dx = 0;
   if (error == DosOk) error = Call(registers);
@@ -238,10 +232,10 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   uint16_t driveLength = target[0] != 0 && target[1] == ':' ? 2 : 0;
   Registers registers = {};
   registers.ax = MakeWord(DosFreeSpace, 0);
-  registers.dx = driveLength == 0 ? 0 : static_cast<uint16_t>((target[0] & 0xDF) - 'A' + 1);
+  registers.dx = driveLength == 0 ? 0 : static_cast<uint16_t>((target[0] & CapitalMask) - 'A' + 1);
   Call(registers);
   uint32_t clusterBytes = static_cast<uint32_t>(registers.ax) * registers.cx;
-  if (registers.ax == 0xFFFF || clusterBytes == 0) return DosInvalidDrive;
+  if (registers.ax == FreeSpaceNoDrive || clusterBytes == 0) return DosInvalidDrive;
   uint32_t needed = (byteCount + clusterBytes - 1) / clusterBytes;
   // A directory other than a root may have to grow by a cluster for the
   // new name.

@@ -81,7 +81,7 @@ void GetCurrentDirectory(Registers& registers) {
   std::string directory;
   switch (machine::AccessDrive(index)) {
     case machine::DriveAccess::Failed:
-      SetError(registers, machine::ErrorFailOnInt24);
+      SetError(registers, DosFailedByHandler);
       return;
     case machine::DriveAccess::Ignored:
       break;  // as if the drive had given nothing: the root

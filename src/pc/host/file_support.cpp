@@ -93,7 +93,7 @@ DosError DosErrorOf(int error, Operation operation) {
   }
   if (operation == Operation::Read) return DosReadFault;
   if (operation == Operation::Write) return DosWriteFault;
-  return 31;  // general failure
+  return DosGeneralFailure;
 }
 
 // Records why an operation on `path` failed, in the host's words. Control

@@ -80,9 +80,6 @@ void DosService(Registers& registers);
 
 // ------------------------------------------------------------------ drives
 
-// What INT 21h answers after the critical-error handler said fail.
-inline constexpr uint16_t ErrorFailOnInt24 = 0x53;
-
 // A fresh drive table (C: on the host root, its current directory the
 // process's working directory) and the default INT 24h vector. Called by
 // ResetDos before it builds the PSP, which keeps that vector.
