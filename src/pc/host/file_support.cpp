@@ -585,6 +585,10 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
   }
 }
 
+// The device and inode number, the size and the modification time to the
+// nanosecond, 64 bits each in words 0 to 15: another file put under the
+// name differs from the one read, even with the same size and time. No
+// file has device, inode and time all zero.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
   host::Files().failureNote.clear();
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Reading);
