@@ -158,6 +158,7 @@ check_save() {
     ok=0
   }
   fsck_clean "$name" "$image" || ok=0
+  [ $ok = 0 ] || pass
   [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), the other $(wc -l <"$work/$name.others") names untouched, $free_after bytes free, fsck.fat clean"
 }
 
@@ -177,6 +178,7 @@ check_refused() {
     ok=0
   fi
   fsck_clean "$name" "$image" || ok=0
+  [ $ok = 0 ] || pass
   [ $ok = 0 ] || echo "ok: $name: exit code 255, \"$message\", all $(wc -l <"$work/$name.before") names and attributes as they were, fsck.fat clean"
 }
 
@@ -360,6 +362,7 @@ elif ! diff <(grep -v '::/SUB/KDX\.CFG$' "$work/subdirectory.before") \
 elif [ "$(free_bytes "$image")" != 1536 ]; then
   fail "subdirectory: $(free_bytes "$image") bytes free after the save, not 1536"
 elif fsck_clean subdirectory "$image"; then
+  pass
   echo "ok: subdirectory: exit code 0, KDX.CFG rewritten in place, the other names untouched, 1536 bytes free, fsck.fat clean"
 fi
 
@@ -385,8 +388,8 @@ if [ ! -f "$result" ]; then
 elif [ "$(cat "$result")" != "$expected" ] || [ "$exit_code" != 0 ]; then
   fail "current_directory: exit code $exit_code, CURDIR.TXT: $(tr '\r\n' ' ;' <"$result")"
 elif fsck_clean current_directory "$image"; then
+  pass
   echo "ok: current_directory: $(tr -d '\r' <"$result" | paste -sd ' '), exit code $exit_code, fsck.fat clean"
 fi
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "faults on DOS: refused, full and unknown drives handled, KDX.CFG whole"
+finish "faults on DOS"

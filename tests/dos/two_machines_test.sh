@@ -113,6 +113,7 @@ run_case() {
   for leftover in "$dos/KDX/"KDXSAVE*; do
     [ ! -e "$leftover" ] || { fail "$name: the save left ${leftover##*/} behind"; ok=0; }
   done
+  [ $ok = 0 ] || pass
   [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike, exit code $dos_exit${stack:+; DOS stack use $stack bytes}"
   if [ -n "${TWIN_KEEP:-}" ]; then
     cp "$work/$name/dos.dmp" "$TWIN_KEEP/$name.dmp"
@@ -142,6 +143,5 @@ CASE_MACHINE=ega run_case ega_edit yes 0 DOWN DEL =y ENTER ESC =y ENTER
 # A script that runs out inside a field: the DOS run reports its stack use.
 run_case script_runs_out yes 254 INS =htm "=C:\\NET\\LY"
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "two machines: every page, cursor, exit code and KDX.CFG alike"
+finish "two machines"
 
