@@ -50,4 +50,5 @@ def main():
         script.write(out)
 
 
-main()
+if __name__ == "__main__":
+    main()
