@@ -1,11 +1,17 @@
 // SortRecords: an in-place quicksort of fixed-size records by one typed key.
 // The parameters of the running call sit in one fixed record, so the
 // recursion passes only its two bounds; records change places byte by byte,
-// so no buffer for a record is needed however large the records are.
+// so no buffer for a record is needed however large the records are. Each
+// partition recurses into its smaller part and goes on with the larger one
+// in the same call, so the recursion is at most log2(count) deep whatever
+// the order; the parts are disjoint, so the result is the same as sorting
+// both by recursion in turn.
 //
 // Numbers are read byte by byte (little-endian, no alignment assumed) and
 // wide keys are compared as two 32-bit halves, so the 16-bit build needs
 // neither 64-bit helpers nor a floating-point runtime.
+
+#include "services/record_sort.h"
 
 #include "services/services.h"
 
@@ -26,6 +32,8 @@ struct SortState {
   // any other result stops it.
   Ordering upwardPasses;
   Ordering downwardPasses;
+  uint16_t depth;    // SortRange calls open now
+  uint16_t deepest;  // the most open at once in this call
 };
 
 SortState sort;
@@ -156,30 +164,40 @@ void ExchangeRecords(int32_t first, int32_t second) {
 // follows the pivot record through the exchanges, so every scan of this
 // partition compares with the same record.
 void SortRange(int32_t lo, int32_t hi) {
-  if (lo == hi) return;
-  int32_t i = lo;
-  int32_t j = hi;
-  int32_t p = (lo + hi) / 2;
-  for (;;) {
-    while (CompareRecords(i, p) == sort.upwardPasses && i < hi)
-      ++i;
-    while (CompareRecords(j, p) == sort.downwardPasses && j > lo)
-      --j;
-    if (i > j) break;
-    if (i < j) {
-      if (p == i) {
-        p = j;
-      } else if (p == j) {
-        p = i;
+  if (++sort.depth > sort.deepest) sort.deepest = sort.depth;
+  while (lo < hi) {
+    int32_t i = lo;
+    int32_t j = hi;
+    int32_t p = (lo + hi) / 2;
+    for (;;) {
+      while (CompareRecords(i, p) == sort.upwardPasses && i < hi)
+        ++i;
+      while (CompareRecords(j, p) == sort.downwardPasses && j > lo)
+        --j;
+      if (i > j) break;
+      if (i < j) {
+        if (p == i) {
+          p = j;
+        } else if (p == j) {
+          p = i;
+        }
+        ExchangeRecords(i, j);
       }
-      ExchangeRecords(i, j);
+      ++i;
+      --j;
+      if (i > j) break;
     }
-    ++i;
-    --j;
-    if (i > j) break;
+    // lo..j and i..hi are left to sort (j < i): the smaller by recursion,
+    // the larger by this loop.
+    if (j - lo < hi - i) {
+      if (lo < j) SortRange(lo, j);
+      lo = i;
+    } else {
+      if (i < hi) SortRange(i, hi);
+      hi = j;
+    }
   }
-  if (lo < j) SortRange(lo, j);
-  if (i < hi) SortRange(i, hi);
+  --sort.depth;
 }
 
 }  // namespace
@@ -203,5 +221,11 @@ void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& desc
     sort.upwardPasses = Greater;
     sort.downwardPasses = Less;
   }
+  sort.depth = 0;
+  sort.deepest = 0;
   SortRange(0, count - 1);
+}
+
+uint16_t DeepestSortRecursion() {
+  return sort.deepest;
 }

@@ -1,12 +1,15 @@
 // SortRecords on plain host memory: the order of each key kind, the sense of
 // descending, keys inside records, the calls that must read nothing, the
-// exact outcome for equal keys, and random arrays of every kind.
+// exact outcome for equal keys, random arrays of every kind, and the orders
+// that drive a quicksort deep, against a model of the partition steps and
+// with the depth of the recursion bounded.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "services/record_sort.h"
 #include "services/services.h"
 
 namespace {
@@ -368,6 +372,154 @@ TEST(SortRecords, RandomArraysComeOutAsOrderedPermutations) {
             << seed << ", descending " << descending;
       }
     }
+  }
+}
+
+// ------------------------------------------------- the partition steps
+
+// A model of the sort as its steps are written: both parts of each partition
+// by recursion, left then right, on records of a text key and a tag.
+struct ModelRecord {
+  std::string key;
+  int tag;
+};
+
+int CompareFolded(const std::string& a, const std::string& b) {
+  for (size_t n = 0; n < a.size(); ++n) {
+    int x = a[n] >= 'a' && a[n] <= 'z' ? a[n] - 32 : static_cast<uint8_t>(a[n]);
+    int y = b[n] >= 'a' && b[n] <= 'z' ? b[n] - 32 : static_cast<uint8_t>(b[n]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+void ModelRange(std::vector<ModelRecord>& records, int lo, int hi, bool descending) {
+  if (lo == hi) return;
+  int i = lo, j = hi, p = (lo + hi) / 2;
+  auto upwardStops = [&](int at) {
+    int order = CompareFolded(records[at].key, records[p].key);
+    return descending ? order <= 0 : order >= 0;
+  };
+  auto downwardStops = [&](int at) {
+    int order = CompareFolded(records[at].key, records[p].key);
+    return descending ? order >= 0 : order <= 0;
+  };
+  do {
+    while (!upwardStops(i) && i < hi)
+      i++;
+    while (!downwardStops(j) && j > lo)
+      j--;
+    if (i > j) break;
+    if (i < j) {
+      if (p == i)
+        p = j;
+      else if (p == j)
+        p = i;
+      std::swap(records[i], records[j]);
+    }
+    i++;
+    j--;
+  } while (i <= j);
+  if (lo < j) ModelRange(records, lo, j, descending);
+  if (i < hi) ModelRange(records, i, hi, descending);
+}
+
+// The orders that push a middle-pivot quicksort deep, by the 3-digit
+// extension of each line: the lines of a sorted file twice over (what
+// COPY KDX.CFG+KDX.CFG gives), an organ pipe, all keys equal, a reversed file
+// twice over.
+struct DeepOrder {
+  const char* name;
+  int (*key)(int line, int count);
+};
+
+const DeepOrder deepOrders[] = {
+    {"sorted twice", [](int line, int count) { return line % (count / 2); }},
+    {"organ pipe", [](int line, int count) { return std::min(line, count - 1 - line); }},
+    {"all keys equal", [](int, int) { return 7; }},
+    {"reversed twice", [](int line, int count) { return count / 2 - 1 - line % (count / 2); }},
+};
+
+// 65-byte records as the editor's table holds them: the extension, two
+// blanks, then the line's own number, so that equal keys stay told apart.
+Bytes DeepTable(const DeepOrder& order, int count, std::vector<ModelRecord>& model) {
+  Bytes memory;
+  for (int line = 0; line < count; ++line) {
+    char start[20];
+    std::snprintf(start, sizeof start, "%03d  LINE%03d.EXE ~", order.key(line, count) % 1000,
+                  line % 1000);
+    std::string record = start;
+    record.resize(65, ' ');
+    memory.insert(memory.end(), record.begin(), record.end());
+    model.push_back({record.substr(0, 3), line});
+  }
+  return memory;
+}
+
+int LineOf(const uint8_t* record) {
+  return std::atoi(std::string(reinterpret_cast<const char*>(record) + 9, 3).c_str());
+}
+
+TEST(SortRecords, DeepOrdersGiveThePartitionStepsOrderAtABoundedDepth) {
+  for (const DeepOrder& order : deepOrders) {
+    for (int count : {104, 260, 500}) {
+      for (int16_t descending : {0, 1}) {
+        std::vector<ModelRecord> model;
+        Bytes memory = DeepTable(order, count, model);
+        const int16_t records = static_cast<int16_t>(count), recordSize = 65, keyOffset = 0,
+                      keyType = 3;
+        SortRecords(memory.data(), records, descending, recordSize, keyOffset, keyType);
+        ModelRange(model, 0, count - 1, descending != 0);
+
+        std::vector<int> expected, sorted;
+        for (const ModelRecord& record : model)
+          expected.push_back(record.tag);
+        for (int line = 0; line < count; ++line)
+          sorted.push_back(LineOf(memory.data() + line * 65));
+        EXPECT_EQ(sorted, expected)
+            << order.name << ", " << count << " records, descending " << descending;
+        // Each level at most half the records of the one above it.
+        int bound = 0;
+        while ((count >> bound) > 1)
+          ++bound;
+        EXPECT_LE(DeepestSortRecursion(), bound)
+            << order.name << ", " << count << " records, descending " << descending;
+      }
+    }
+  }
+}
+
+// The model on random text keys from a small pool (many equal keys), with
+// the depth bound for every count up to the table's 500.
+TEST(SortRecords, RandomTextKeysGiveThePartitionStepsOrder) {
+  std::mt19937 random(4711);
+  for (int run = 0; run < 300; ++run) {
+    int count = 2 + static_cast<int>(random() % 499);
+    int16_t descending = static_cast<int16_t>(run % 2);
+    int pool = 1 + static_cast<int>(random() % 40);
+    Bytes memory;
+    std::vector<ModelRecord> model;
+    for (int line = 0; line < count; ++line) {
+      std::string key = {static_cast<char>("aAbB_zZ\x8E"[random() % 8]),
+                         static_cast<char>('0' + random() % pool % 10),
+                         static_cast<char>('0' + random() % pool / 10)};
+      model.push_back({key, line});
+      memory.insert(memory.end(), key.begin(), key.end());
+      memory.push_back(static_cast<uint8_t>(line));
+      memory.push_back(static_cast<uint8_t>(line >> 8));
+    }
+    const int16_t records = static_cast<int16_t>(count), recordSize = 5, keyOffset = 0, keyType = 3;
+    SortRecords(memory.data(), records, descending, recordSize, keyOffset, keyType);
+    ModelRange(model, 0, count - 1, descending != 0);
+    for (int line = 0; line < count; ++line) {
+      int tag = memory[line * 5 + 3] | memory[line * 5 + 4] << 8;
+      ASSERT_EQ(tag, model[line].tag)
+          << "run " << run << ", " << count << " records, line " << line;
+    }
+    int bound = 0;
+    while ((count >> bound) > 1)
+      ++bound;
+    ASSERT_LE(DeepestSortRecursion(), bound) << "run " << run << ", " << count << " records";
   }
 }
 
