@@ -5,7 +5,7 @@ virtual PC. Every page dumped at a key wait (with the cursor), the exit
 code, the resulting KDX.CFG and the files left in the directory must agree.
 
     twin_fuzz.py --program KDXTEST.COM --host twin_host --count N [--seed S]
-                 [--first I] [--out DIR] [--batch B] [--jobs J] [--no-deep]
+                 [--first I] [--out DIR] [--batch B] [--jobs J] [--no-neighbours]
 
 Case I of seed S is made from its own generator, so it is the same whatever
 COUNT, the batch size or the number of jobs: `--first I --count 1` runs it
@@ -129,13 +129,11 @@ def deep_order(order, size):
     return [entry_line(b"%03d" % k, b"VIEW%03d.EXE ~ /%d" % (k, n)) for n, k in enumerate(keys)]
 
 
-def make_config(rng, deep):
+def make_config(rng):
     """(kind, bytes or None for no KDX.CFG)."""
     kinds = [("none", 6), ("empty", 3), ("ordinary", 30), ("messy", 12), ("cr-only", 5),
              ("lf-only", 5), ("mixed-ends", 4), ("ctrl-z", 6), ("nuls", 5), ("long-lines", 5),
-             ("500-lines", 3), ("501-lines", 3)]
-    if deep:
-        kinds.append(("deep", 8))
+             ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("deep", 8)]
     kind = pick_weighted(rng, kinds)
     count = rng.choice((rng.randint(1, 8), rng.randint(1, 30), rng.randint(20, 120)))
     if kind == "none":
@@ -179,6 +177,15 @@ def make_config(rng, deep):
             length = rng.choice((66, 100, 255, 256, 257, 1000, 2047, 2048, 2049, 5000))
             lines[n] = (lines[n] + bytes(rng.choice(VIEWER_CHARS) for _ in range(length)))[:length]
         return kind, join(lines)
+    if kind == "buffer-edge":
+        # A line end, a Ctrl+Z or a NUL on either side of where one read of
+        # the file's buffer ends and the next begins.
+        text = bytearray(join(ordinary_lines(rng, max(count, 70))))
+        edge = rng.choice(READ_SIZES) * rng.randint(1, 2) + rng.randint(-2, 1)
+        mark = rng.choice((b"\r\n", b"\r", b"\n", b"\x1a", b"\0"))
+        return kind, bytes(text[:edge] + mark + text[edge + len(mark):])
+    if kind == "binary":
+        return kind, bytes(rng.randrange(256) for _ in range(rng.randint(1, 6000)))
     if kind in ("500-lines", "501-lines"):
         size = int(kind[:3])
         exts = rng.sample(range(1000), size)
@@ -190,12 +197,31 @@ def make_config(rng, deep):
     return "%s-%d" % (order, size), join(deep_order(order, size))
 
 
+# What one read of KDX.CFG asks for: the text file's buffer, and a sector.
+READ_SIZES = (2048, 512)
+
+# Files of the user's beside KDX.CFG, with the names a save might pick;
+# a save must leave them as they were.
+NEIGHBOURS = ("KDXCFG.OLD", "KDXCFG.$$$", "KDX.BAK", "KDX.OLD", "KDXCFG.TMP", "KDX.$$$")
+
+
+def make_neighbours(rng):
+    names = rng.sample(NEIGHBOURS, rng.randint(1, 2))
+    return {name: b"user's file %s\r\n" % name.encode() for name in names}
+
+
 # ---------------------------------------------------------------- key scripts
 
 NAVIGATION = ("UP", "DOWN", "HOME", "END", "PGUP", "PGDN")
 FIELD_KEYS = ("LEFT", "RIGHT", "HOME", "END", "BKSP", "DEL", "INS", "ALTC", "ALTR")
 ACCEPT_KEYS = ("ENTER", "ENTER", "ENTER", "TAB", "UP", "DOWN")
 TYPED = "".join(chr(c) for c in range(32, 127))
+# Keys the program has no use for, as the BIOS gives them: F2, F4 to F10,
+# Shift+Tab, Alt+letters, Ctrl+letters, Ctrl+Enter, Ctrl+arrows, Alt+digit.
+OTHER_KEYS = ([(0, 0x3C)] + [(0, scan) for scan in range(0x3E, 0x45)] + [(0, 0x0F)] +
+              [(0, scan) for scan in (0x10, 0x11, 0x1E, 0x20, 0x2C, 0x31, 0x32)] +
+              [(c, key_script.scan_of(chr(c + 96))) for c in range(1, 27)] +
+              [(10, 0x1C), (0, 0x73), (0, 0x74), (0, 0x77), (0, 0x75), (0, 0x78)])
 
 
 class Script:
@@ -214,6 +240,10 @@ class Script:
             self.keys.append((ord(character), key_script.scan_of(character)))
         self.words.append("=" + text)
 
+    def other(self, key):
+        self.keys.append(key)
+        self.words.append("key:%02X%02X" % (key[1], key[0]))
+
     def cp437(self, byte):
         # A character typed as Alt+digits on the keypad: no scan code.
         self.keys.append((byte, 0))
@@ -222,7 +252,7 @@ class Script:
 
 def type_something(rng, script, longest):
     if rng.random() < 0.15:
-        script.cp437(rng.randint(0x80, 0xFE))
+        script.cp437(rng.randint(0x80, 0xFF))
     else:
         script.text("".join(rng.choice(TYPED) for _ in range(rng.randint(1, longest))))
 
@@ -242,6 +272,21 @@ def answer(rng, script):
     elif choice == 4:
         type_something(rng, script, 3)
     if rng.random() < 0.8:
+        script.named("ENTER")
+
+
+def sure_change(rng, script):
+    """A change the table takes: an entry added, or the highlighted one deleted."""
+    if rng.random() < 0.7:
+        script.named("INS")
+        script.text("".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                            for _ in range(rng.randint(1, 3))))
+        script.named("ENTER")
+        script.text("VIEW%d.EXE ~" % rng.randrange(1000))
+        script.named("ENTER")
+    else:
+        script.named("DEL")
+        script.text("y")
         script.named("ENTER")
 
 
@@ -276,7 +321,10 @@ def make_script(rng):
             script.named("ESC")
             answer(rng, script)
         elif step == "key":
-            script.named(rng.choice(sorted(key_script.NAMED)))
+            if rng.random() < 0.3:
+                script.other(rng.choice(OTHER_KEYS))
+            else:
+                script.named(rng.choice(sorted(key_script.NAMED)))
         elif step == "typed":
             type_something(rng, script, 8)
         else:
@@ -285,7 +333,9 @@ def make_script(rng):
         cut = rng.randint(0, len(script.keys))
         script.keys = script.keys[:cut]
         script.words.append("(cut after key %d)" % cut)
-    elif rng.random() < 0.4:  # or end by quitting
+    elif rng.random() < 0.5:  # or end by quitting, most often after a change
+        if rng.random() < 0.7:
+            sure_change(rng, script)
         script.named("ESC")
         script.text(rng.choice("yn"))
         script.named("ENTER")
@@ -293,19 +343,22 @@ def make_script(rng):
 
 
 class Case:
-    def __init__(self, seed, index, deep):
+    def __init__(self, seed, index, neighbours):
         rng = random.Random("twin:%d:%d" % (seed, index))
         self.seed, self.index = seed, index
         self.machine = pick_weighted(rng, MACHINES)
-        self.kind, self.config = make_config(rng, deep)
+        self.kind, self.config = make_config(rng)
         self.script = make_script(rng)
+        with_neighbours = rng.random() < 0.25
+        self.neighbours = make_neighbours(rng) if with_neighbours and neighbours else {}
         self.name = "C%04d" % (index % 10000)
 
     def describe(self):
         size = "no KDX.CFG" if self.config is None else "%d bytes" % len(self.config)
-        return ("seed %d, case %d: machine %s, KDX.CFG %s (%s), %d keys: %s"
-                % (self.seed, self.index, self.machine, self.kind, size, len(self.script.keys),
-                   " ".join(self.script.words)))
+        beside = "; beside it " + ", ".join(sorted(self.neighbours)) if self.neighbours else ""
+        return ("seed %d, case %d: machine %s, KDX.CFG %s (%s)%s; %d keys: %s"
+                % (self.seed, self.index, self.machine, self.kind, size, beside,
+                   len(self.script.keys), " ".join(self.script.words)))
 
     def lay_out(self, directory, program=None):
         os.makedirs(directory)
@@ -314,6 +367,9 @@ class Case:
         if self.config is not None:
             with open(os.path.join(directory, "KDX.CFG"), "wb") as config:
                 config.write(self.config)
+        for name, contents in self.neighbours.items():
+            with open(os.path.join(directory, name), "wb") as neighbour:
+                neighbour.write(contents)
         if program:
             shutil.copy(program, os.path.join(directory, os.path.basename(program).upper()))
 
@@ -412,6 +468,14 @@ def compare(case, dos_dir, host_dir, host_exit, program_file):
     host_files = set(os.listdir(host_dir)) - HOST_FILES
     if dos_files != host_files:
         differences.append("files left: DOS %s, host %s" % (sorted(dos_files), sorted(host_files)))
+    for name in sorted((dos_files & host_files) - {"KDX.CFG"}):
+        if read(os.path.join(dos_dir, name)) != read(os.path.join(host_dir, name)):
+            differences.append("%s differs between DOS and host" % name)
+    for name, contents in case.neighbours.items():
+        if read(os.path.join(dos_dir, name)) != contents:
+            differences.append("the user's %s changed on DOS" % name)
+        if read(os.path.join(host_dir, name)) != contents:
+            differences.append("the user's %s changed on the host" % name)
     return differences, len(host_dump) // PAGE_BYTES, stack
 
 
@@ -425,14 +489,14 @@ def main():
     parser.add_argument("--out", default="fuzz-out/twin")
     parser.add_argument("--batch", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--no-deep", action="store_true",
-                        help="leave out the orders that drive the sort deepest")
+    parser.add_argument("--no-neighbours", action="store_true",
+                        help="no files of the user's beside KDX.CFG")
     args = parser.parse_args()
     program, twin_host = os.path.abspath(args.program), os.path.abspath(args.host)
     program_file = os.path.basename(program).upper()
     started = time.monotonic()
 
-    cases = [Case(args.seed, i, not args.no_deep)
+    cases = [Case(args.seed, i, not args.no_neighbours)
              for i in range(args.first, args.first + args.count)]
     work = tempfile.mkdtemp(prefix="twin-fuzz-")
     batches = []
