@@ -133,7 +133,7 @@ def make_config(rng):
     """(kind, bytes or None for no KDX.CFG)."""
     kinds = [("none", 6), ("empty", 3), ("ordinary", 30), ("messy", 12), ("cr-only", 5),
              ("lf-only", 5), ("mixed-ends", 4), ("ctrl-z", 6), ("nuls", 5), ("long-lines", 5),
-             ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("deep", 8)]
+             ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("over-64k", 3), ("deep", 8)]
     kind = pick_weighted(rng, kinds)
     count = rng.choice((rng.randint(1, 8), rng.randint(1, 30), rng.randint(20, 120)))
     if kind == "none":
@@ -184,6 +184,17 @@ def make_config(rng):
         edge = rng.choice(READ_SIZES) * rng.randint(1, 2) + rng.randint(-2, 1)
         mark = rng.choice((b"\r\n", b"\r", b"\n", b"\x1a", b"\0"))
         return kind, bytes(text[:edge] + mark + text[edge + len(mark):])
+    if kind == "over-64k":
+        # Sizes past what a 16-bit word holds: entries padded out by long
+        # tails, to a size on either side of 64 KiB or well past it.
+        size = rng.choice((65535, 65536, 65537, 70000, 140000))
+        lines = ordinary_lines(rng, count)
+        text = join(lines)
+        while len(text) < size:
+            n = rng.randrange(len(lines))
+            lines[n] += bytes(rng.choice(VIEWER_CHARS) for _ in range(rng.randint(500, 4000)))
+            text = join(lines)
+        return kind, text[:size - 2] + b"\r\n"
     if kind == "binary":
         return kind, bytes(rng.randrange(256) for _ in range(rng.randint(1, 6000)))
     if kind in ("500-lines", "501-lines"):
