@@ -213,7 +213,8 @@ READ_SIZES = (2048, 512)
 
 # Files of the user's beside KDX.CFG, with the names a save might pick;
 # a save must leave them as they were.
-NEIGHBOURS = ("KDXCFG.OLD", "KDXCFG.$$$", "KDX.BAK", "KDX.OLD", "KDXCFG.TMP", "KDX.$$$")
+NEIGHBOURS = ("KDXCFG.OLD", "KDXCFG.$$$", "KDX.BAK", "KDX.OLD", "KDXCFG.TMP", "KDX.$$$",
+              "KDXSAVE0.NEW", "KDXSAVE0.OLD", "KDXSAVE1.NEW", "KDXSAVE1.OLD")
 
 
 def make_neighbours(rng):
