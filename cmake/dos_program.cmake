@@ -1,7 +1,8 @@
 # The DOS programs: the freestanding core and src/pc/dos/ compiled by clang
 # for 16-bit real mode (386 or later), linked by GNU ld with our own script
-# into a .COM file. The host compiler builds everything else, so these are
-# custom commands rather than CMake targets of their own language.
+# into an MZ executable of the small model. The host compiler builds
+# everything else, so these are custom commands rather than CMake targets of
+# their own language.
 
 find_program(KDX_DOS_CXX NAMES clang++ clang++-14)
 find_program(KDX_DOS_LD NAMES ld.bfd ld)
@@ -62,7 +63,7 @@ function(kdx_dos_program name file)
     list(APPEND objects ${object})
   endforeach()
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/dos/${name}.elf)
-  set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/com.ld)
+  set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/exe.ld)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}
     COMMAND ${KDX_DOS_LD} -m elf_i386 -T ${script} --gc-sections --no-warn-rwx-segments
@@ -82,23 +83,23 @@ set(kdx_dos_program_sources
 kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
 add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
 
-kdx_dos_program(kdxcfg_dos KDXCFG.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_bios.cpp
+kdx_dos_program(kdxcfg_dos KDXCFG.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_bios.cpp
                 src/pc/dos/program.cpp)
 # The same program with the keyboard from a script and the page dumped at
 # every key wait, for the comparison of the two machines.
-kdx_dos_program(kdxtest_dos KDXTEST.COM ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
+kdx_dos_program(kdxtest_dos KDXTEST.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
                 src/pc/dos/program.cpp)
 # The adapter detection alone, for the test on DOSBox's machine types.
-kdx_dos_program(kdx_detect_dos DETECT.COM ${kdx_toolkit_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_detect_dos DETECT.EXE ${kdx_toolkit_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/detect_video.cpp)
 # The critical-error guard's INT 24h entry, entered as DOS enters it.
-kdx_dos_program(kdx_criterr_dos CRITERR.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_criterr_dos CRITERR.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/critical_entry.cpp)
 # What the fault test reads back from DOS: the screen a program left, and
 # the current directory of a drive under the critical-error guard.
-kdx_dos_program(kdx_faults_dos FAULTS.COM ${kdx_services_sources} src/pc/dos/machine.cpp
+kdx_dos_program(kdx_faults_dos FAULTS.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
                 src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
                 tests/dos/fault_probe.cpp)
 set(KDX_DOS_BUILT TRUE)

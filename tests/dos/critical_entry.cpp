@@ -1,4 +1,4 @@
-// CRITERR.COM: the critical-error guard's INT 24h entry on the real machine.
+// CRITERR.EXE: the critical-error guard's INT 24h entry on the real machine.
 // It installs the guard, then enters INT 24h itself the way DOS does, with
 // known values in every register, and writes to CRITERR.TXT what came back:
 // the answer in AL, every other register, and whether the guard noted the

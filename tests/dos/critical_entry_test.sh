@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The INT 24h entry of the DOS platform with the guard's handler behind it,
-# on the real machine: CRITERR.COM enters INT 24h as DOS does, with known
+# on the real machine: CRITERR.EXE enters INT 24h as DOS does, with known
 # registers; the answer must be Ignore (AL 00h) and every other register,
 # AH, BP, DS and ES included, must come back as it was passed.
 #
-#   critical_entry_test.sh CRITERR.COM
+#   critical_entry_test.sh CRITERR.EXE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/dosbox_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c"
-cp "$1" "$work/c/CRITERR.COM"
+cp "$1" "$work/c/CRITERR.EXE"
 mapfile -t exit_commands < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
 dosbox_run vgaonly "$work/c" "$work/dosbox.log" CRITERR "${exit_commands[@]}" || true
 
@@ -33,7 +33,7 @@ if [ "$code" = 0 ] && [ "$got" = "$(echo "$expected" | tr 'A-F' 'a-f')" ]; then
   echo "critical-error entry: answered Ignore, every other register as passed"
   exit 0
 fi
-echo "FAIL: CRITERR.COM ended with $code; wrote:"
+echo "FAIL: CRITERR.EXE ended with $code; wrote:"
 echo "$got"
 echo "expected:"
 echo "$expected"

@@ -1,4 +1,4 @@
-// DETECT.COM: runs the toolkit's adapter detection on the machine it is
+// DETECT.EXE: runs the toolkit's adapter detection on the machine it is
 // started on and writes what it found to DETECT.TXT in the current
 // directory, one name=value line each, for the DOSBox test to compare.
 //
@@ -33,7 +33,7 @@ int HexDigit(uint8_t character) {
 
 // The hex numbers of the command tail, at most `capacity` of them.
 int ReadArguments(int* values, int capacity) {
-  uint16_t segment = OwnSegment();
+  uint16_t segment = PrefixSegment();
   uint8_t length = ReadFarByte(segment, CommandTail);
   int count = 0;
   bool inNumber = false;

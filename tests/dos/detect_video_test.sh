@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The adapter detection on real BIOSes: DETECT.COM under DOSBox's machine
+# The adapter detection on real BIOSes: DETECT.EXE under DOSBox's machine
 # types, each result held against what the detection steps give for that
 # machine's BIOS answers (as tools/dosbox_probe/results.txt records them).
 #
-#   detect_video_test.sh DETECT.COM
+#   detect_video_test.sh DETECT.EXE
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +69,7 @@ for row in "${cases[@]}"; do
   read -r -a expected <<<"$expected_values"
   drive="$work/$name"
   mkdir -p "$drive"
-  cp "$program" "$drive/DETECT.COM"
+  cp "$program" "$drive/DETECT.EXE"
   command="DETECT"
   if [ "$arguments" != "-" ]; then command="DETECT ${arguments//_/ }"; fi
   mapfile -t exit_code_commands < <(dosbox_errorlevel_commands EXIT.TXT)

@@ -1,4 +1,4 @@
-// FAULTS.COM: helps the DOSBox fault test look at what DOS left behind.
+// FAULTS.EXE: helps the DOSBox fault test look at what DOS left behind.
 //
 //   FAULTS S          writes SCREEN.TXT: the characters of the active text
 //                     page as it stands, 25 lines of 80, each ended by CR LF
@@ -43,7 +43,7 @@ void Append(const char* text) {
 }
 
 void ReadTail() {
-  uint16_t segment = OwnSegment();
+  uint16_t segment = PrefixSegment();
   tailLength = ReadFarByte(segment, CommandTail);
   if (tailLength > sizeof tail) tailLength = sizeof tail;
   for (uint8_t i = 0; i < tailLength; ++i)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Faults on DOS: KDXTEST.COM in DOSBox (machine vgaonly) saving onto a FAT
+# Faults on DOS: KDXTEST.EXE in DOSBox (machine vgaonly) saving onto a FAT
 # floppy image made here and attached with imgmount, so that DOS's own file
 # attributes and free space are in play.
 #   - a read-only KDX.CFG is refused: "Path/File access error", exit code 255,
@@ -15,7 +15,7 @@
 # directory), where the key script is read and the pages, the screen and the
 # exit code are written. Images are read back with mtools.
 #
-#   faults_test.sh KDXTEST.COM FAULTS.COM
+#   faults_test.sh KDXTEST.EXE FAULTS.EXE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=dosbox_lib.sh
@@ -41,24 +41,24 @@ free_bytes() {
 
 # new_image IMAGE [ROOT_ENTRIES]: an empty 160 KiB floppy of 512-byte
 # clusters (and room for ROOT_ENTRIES names in its root directory, 64 unless
-# told) holding KDXTEST.COM and the fixture as KDX.CFG.
+# told) holding KDXTEST.EXE and the fixture as KDX.CFG.
 new_image() {
   local image="$1" entries="${2:-64}"
   mkfs.fat -C -s 1 -r "$entries" "$image" 160 >/dev/null
   fixture >"$work/KDX.CFG"
-  mcopy -i "$image" "$dos_program" ::/KDXTEST.COM
+  mcopy -i "$image" "$dos_program" ::/KDXTEST.EXE
   mcopy -i "$image" "$work/KDX.CFG" ::/KDX.CFG
 }
 
 # run_dos CASE IMAGE COMMANDS...: a fresh C:\ with the key script and
-# FAULTS.COM, the image as A:, the commands, then the exit code of the last
+# FAULTS.EXE, the image as A:, the commands, then the exit code of the last
 # program before "FAULTS S" into EXIT.TXT and the screen into SCREEN.TXT.
 run_dos() {
   local name="$1" image="$2"
   shift 2
   local drive="$work/$name"
   mkdir -p "$drive"
-  cp "$faults_program" "$drive/FAULTS.COM"
+  cp "$faults_program" "$drive/FAULTS.EXE"
   python3 "$here/key_script.py" "$drive/KEYS.SCR" "${keys[@]}"
   local commands=('@echo off' "imgmount a \"$image\" -t floppy" "$@")
   mapfile -t -O ${#commands[@]} commands < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
@@ -133,7 +133,7 @@ for clusters in 0 1; do
   check_save "$name" "$image" 255 "Disk full" "$work/KDX.CFG" "$free"
 done
 
-# A full root directory (16 names, 14 beside KDXTEST.COM and KDX.CFG): the
+# A full root directory (16 names, 14 beside KDXTEST.EXE and KDX.CFG): the
 # temporary cannot be created. DOSBox 0.74 answers that create with error 2,
 # where MS-DOS gives 5.
 image="$work/root_full.img"
@@ -191,7 +191,7 @@ result="$work/current_directory/CURDIR.TXT"
 expected=$'C=[\\]\r\nA=[\\SUB]\r\nL=[]\r\nint24=same\r'
 exit_code=$(dosbox_exit_code "$work/current_directory/EXIT.TXT")
 if [ ! -f "$result" ]; then
-  fail "current_directory: FAULTS.COM wrote no CURDIR.TXT (exit code $exit_code)"
+  fail "current_directory: FAULTS.EXE wrote no CURDIR.TXT (exit code $exit_code)"
 elif [ "$(cat "$result")" != "$expected" ] || [ "$exit_code" != 0 ]; then
   fail "current_directory: exit code $exit_code, CURDIR.TXT: $(tr '\r\n' ' ;' <"$result")"
 else

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# KDXCFG.COM in DOSBox, typed at with a real keyboard: DOSBox runs in an X
+# KDXCFG.EXE in DOSBox, typed at with a real keyboard: DOSBox runs in an X
 # server of its own (Xvfb), its window gets the input focus, and xdotool
 # presses the keys through XTEST, so that SDL hands DOSBox real key events
 # and the program reads them from the BIOS (INT 16h) as a user's keys. Two
@@ -12,10 +12,10 @@
 #      nothing is left in the current directory.
 # KDX.CFG is compared byte for byte with the file built here, and the exit
 # code of KDXCFG is read back through ERRORLEVEL.
-# Usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]
+# Usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]
 # Exits 77 (skipped) when Xvfb is installed but cannot start a server.
 set -uo pipefail
-program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.COM [DIRECTORY-FOR-SCREENSHOTS]}
+program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]}
 shots=${2:-}
 source "$(dirname "$0")/dosbox_lib.sh"
 
@@ -169,11 +169,11 @@ same_file() {  # same_file EXPECTED ACTUAL: byte for byte, with both in hex on a
   return 1
 }
 
-# A fresh C: drive holding C:\KDX\KDXCFG.COM and an empty C:\OTHER.
+# A fresh C: drive holding C:\KDX\KDXCFG.EXE and an empty C:\OTHER.
 new_drive() {  # new_drive NAME
   local drive="$scratch/$1"
   mkdir -p "$drive/KDX" "$drive/OTHER"
-  cp "$program" "$drive/KDX/KDXCFG.COM"
+  cp "$program" "$drive/KDX/KDXCFG.EXE"
   printf '%s' "$drive"
 }
 
@@ -240,7 +240,7 @@ fi
 { cfg_line '#' 'MORE ~'; cfg_line TXT 'VIEW ~'; } >"$scratch/$run.expected"
 check "$run: KDX.CFG is written in C:\\KDX, sorted, in capitals, byte for byte" \
   same_file "$scratch/$run.expected" "$drive/KDX/KDX.CFG"
-check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.COM"
+check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.EXE"
 check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
 
 [ "$failed" -eq "$failed_before" ] || keep_screens
@@ -275,7 +275,7 @@ check "$run: the KDX.CFG in C:\\KDX is read and written, byte for byte" \
   same_file "$scratch/$run.expected" "$drive/KDX/KDX.CFG"
 check "$run: nothing is written in the current directory C:\\OTHER (found: $(files_in "$drive/OTHER"))" \
   test -z "$(files_in "$drive/OTHER")"
-check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.COM"
+check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = "KDX.CFG KDXCFG.EXE"
 check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
 [ "$failed" -eq "$failed_before" ] || keep_screens
 

@@ -1,6 +1,6 @@
 // The host half of the comparison of the two machines: the configuration
 // editor on the virtual PC, its keys from a script and its text page dumped
-// at every key wait, in the same formats as the DOS test build KDXTEST.COM:
+// at every key wait, in the same formats as the DOS test build KDXTEST.EXE:
 // KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets
 // the page at each wait, as pc/dos/page_dump.h reads it on both machines. The program ends
 // with exit code 254 when the script has no key left.
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
   host::MachineSetup setup;
   setup.adapter = adapter;
-  setup.programPath = std::string(cwd) + "/KDXTEST.COM";
+  setup.programPath = std::string(cwd) + "/KDXTEST.EXE";
   host::ResetMachine(setup);
   StartLikeDosBox(adapter);
   ScriptWithDump keys(std::move(script), dump);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The same program on two machines: KDXTEST.COM in DOSBox (machine vgaonly),
+# The same program on two machines: KDXTEST.EXE in DOSBox (machine vgaonly),
 # TWIN_KEEP=DIR keeps each case's DOS pages and KDX.CFG there.
 # everything real but the keyboard, beside the editor on the virtual PC
 # (twin_host), both given the same key script. Every page dumped at a key
@@ -7,7 +7,7 @@
 # the same byte for byte; a difference is a fault in one of the two platform
 # layers.
 #
-#   two_machines_test.sh KDXTEST.COM twin_host
+#   two_machines_test.sh KDXTEST.EXE twin_host
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/dosbox_lib.sh"
@@ -43,7 +43,7 @@ run_case() {
   shift 3
   local dos="$work/$name/dos" host="$work/$name/host"
   mkdir -p "$dos/KDX" "$host"
-  cp "$dos_program" "$dos/KDX/KDXTEST.COM"
+  cp "$dos_program" "$dos/KDX/KDXTEST.EXE"
   python3 "$here/key_script.py" "$dos/KDX/KEYS.SCR" "$@"
   cp "$dos/KDX/KEYS.SCR" "$host/KEYS.SCR"
   case "$with_fixture" in
@@ -63,7 +63,7 @@ run_case() {
   # A DOS run that used up its script ends its dump with "STACK" and the
   # deepest stack use, a word; one that ended by Quit has no such record.
   local dump="$dos/KDX/PAGES.DMP" pages stack=""
-  [ -f "$dump" ] || { fail "$name: KDXTEST.COM wrote no PAGES.DMP"; return; }
+  [ -f "$dump" ] || { fail "$name: KDXTEST.EXE wrote no PAGES.DMP"; return; }
   pages=$(stat -c %s "$dump")
   if [ $((pages % 4004)) -eq 7 ] && [ "$(tail -c 7 "$dump" | head -c 5)" = STACK ]; then
     pages=$((pages - 7))
@@ -72,7 +72,7 @@ run_case() {
   head -c "$pages" "$dump" >"$work/$name/dos.dmp"
 
   local ok=1
-  [ "$dos_exit" = "$expected_exit" ] || { fail "$name: KDXTEST.COM ended with $dos_exit, not $expected_exit"; ok=0; }
+  [ "$dos_exit" = "$expected_exit" ] || { fail "$name: KDXTEST.EXE ended with $dos_exit, not $expected_exit"; ok=0; }
   [ "$host_exit" = "$expected_exit" ] || {
     fail "$name: twin_host ended with $host_exit, not $expected_exit: $(cat "$work/$name/host.log")"
     ok=0

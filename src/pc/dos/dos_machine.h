@@ -1,6 +1,6 @@
 // What the parts of the DOS platform share: the service calls of start.S,
-// the program's own segment, and the keyboard service, which the program
-// and its test build each provide in their own way. Private to src/pc/dos/.
+// the program's segments, and the keyboard service, which the program and
+// its test build each provide in their own way. Private to src/pc/dos/.
 #pragma once
 
 #include <stdint.h>
@@ -12,8 +12,14 @@ extern "C" __attribute__((regparm(1))) void CallInterrupt10(Registers* registers
 extern "C" __attribute__((regparm(1))) void CallInterrupt16(Registers* registers);
 extern "C" __attribute__((regparm(1))) void CallInterrupt21(Registers* registers);
 
-// The segment that holds the program's code, data and stack.
+// The segment that holds the program's data, table and stack (DS = ES = SS).
 uint16_t OwnSegment();
+
+// The segment of the program's code (CS), where its INT 24h entries lie.
+uint16_t CodeSegment();
+
+// The segment of the program's PSP, with the command tail at 80h.
+uint16_t PrefixSegment();
 
 // The near address of an object of the program, as DOS takes it in DX or DI
 // together with OwnSegment().

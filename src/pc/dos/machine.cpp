@@ -14,6 +14,7 @@ static_assert(offsetof(Registers, ds) == 12 && offsetof(Registers, es) == 14, "D
 static_assert(offsetof(Registers, carry) == 16 && sizeof(bool) == 1, "the carry flag");
 
 extern "C" {
+extern uint16_t program_segment_prefix;  // start.S notes it at start
 void CriticalEntry0();
 void CriticalEntry1();
 void CriticalEntry2();
@@ -35,6 +36,16 @@ uint16_t OwnSegment() {
   uint16_t segment;
   asm volatile("movw %%ds, %0" : "=r"(segment));
   return segment;
+}
+
+uint16_t CodeSegment() {
+  uint16_t segment;
+  asm volatile("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+uint16_t PrefixSegment() {
+  return program_segment_prefix;
 }
 
 void Interrupt(uint8_t number, Registers& registers) {
@@ -115,7 +126,8 @@ FarAddress CriticalErrorVector(CriticalErrorRoutine routine) {
     ++slot;
   // With every slot taken, the last one goes to the newest routine.
   criticalRoutines[slot] = routine;
-  return FarAddress{OwnSegment(), NearOffset(reinterpret_cast<const void*>(criticalEntries[slot]))};
+  return FarAddress{CodeSegment(),
+                    NearOffset(reinterpret_cast<const void*>(criticalEntries[slot]))};
 }
 
 // The screen stays as the program left it when DOS takes over again, so a

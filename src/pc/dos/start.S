@@ -2,15 +2,19 @@
 // start-up checks, the calls of the BIOS and DOS services with a whole
 // register record, and the critical-error (INT 24h) entries.
 //
-// KDXCFG.COM is one 64 KiB segment: CS = DS = ES = SS = the PSP's segment,
-// and the C++ code, compiled for 16-bit real mode, takes every address as an
-// offset in it. The compiled code uses 32-bit registers, so the program
-// refuses to start on a processor older than the 386.
+// The program is an MZ executable in the small model (exe.ld): CS is the
+// code segment, and DS = ES = SS the data segment, which holds the data,
+// the table and the stack; the C++ code, compiled for 16-bit real mode,
+// takes every data address as an offset in it. The compiled code uses
+// 32-bit registers, so the program refuses to start on a processor older
+// than the 386.
 
         .code16
         .section .text.start, "ax"
         .globl  _start
 _start:
+        // DOS starts the program with DS = ES = the PSP's segment, SS = the
+        // data segment and SP at the top of the few bytes below its data.
         // A 386 can set bits 12-15 of FLAGS in real mode; an 8086 keeps
         // them all set and a 286 keeps them all clear.
         pushfw
@@ -35,21 +39,33 @@ _start:
         testw   $0xF000, %ax
         jz      .Lold_processor
 
-        // DOS gave a .COM program all it had; the word at PSP:0002 is the
-        // segment just past it. The program needs its image, data and stack.
+        // DOS gave the program all it had; the word at PSP:0002 is the
+        // segment just past it. The data segment, with its zeroed data and
+        // its stack, must end below that.
         movw    %ds:2, %ax
-        movw    %cs, %dx
-        subw    %dx, %ax
-        cmpw    $__memory_paragraphs, %ax
+        movw    %ss, %dx
+        addw    $__data_paragraphs, %dx
+        jc      .Lno_memory
+        cmpw    %dx, %ax
         jb      .Lno_memory
 
-        // Our own stack, inside what we keep, before the rest goes back.
+        // Our own stack, inside what we keep, before the rest goes back:
+        // DX paragraphs from the PSP (ES) on.
         movl    $__stack_top, %esp
         xorl    %ebp, %ebp
-        movw    $__memory_paragraphs, %bx
+        movw    %ds, %si
+        subw    %si, %dx
+        movw    %dx, %bx
         movb    $0x4A, %ah
         int     $0x21
         jc      .Lno_memory
+
+        // From here on DS = ES = SS; the INT 24h entries, entered with a
+        // segment of DOS's in DS, find the data segment in the code segment.
+        movw    %ss, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %cs:data_segment
 
         // DOS does not clear memory: zero the program's data.
         cld
@@ -58,6 +74,7 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movw    %si, program_segment_prefix
 
         // The stack not yet used holds a known byte, so that a test build
         // can tell how deep it went.
@@ -77,11 +94,22 @@ _start:
 .Lno_memory:
         movw    $no_memory_message, %dx
 .Lrefuse:
+        pushw   %ss
+        popw    %ds
         movb    $0x09, %ah
         int     $0x21
         movw    $0x4CFF, %ax
         int     $0x21
 
+// Words of the code segment, written at start and by the INT 24h entries,
+// which run before they have a data segment or after they gave it up.
+        .text
+data_segment:
+        .word   0
+critical_answer:
+        .byte   0
+
+        .section .rodata.start, "a"
 old_processor_message:
         .ascii  "KDXCFG needs a 386 or later processor.\r\n$"
 no_memory_message:
@@ -89,8 +117,9 @@ no_memory_message:
 
 // void CallInterruptNN(Registers* record), the record in EAX (regparm):
 // loads AX..DI, DS and ES from the record, issues INT NN, and stores what
-// the service left in them and its carry flag back. The record lies in our
-// segment; after the call SS still is, so it is reached through BP and SP.
+// the service left in them and its carry flag back. The record lies in the
+// data segment; after the call SS still is, so it is reached through BP and
+// SP.
         .macro  INTERRUPT_CALL name, number
         .text
         .globl  \name
@@ -144,10 +173,10 @@ no_memory_message:
         INTERRUPT_CALL CallInterrupt21, 0x21
 
 // The INT 24h entries, one per routine slot. DOS calls one on its own stack
-// with DS and ES of its own; the entry saves every register, moves to a
-// stack of ours, hands the registers DOS passed to CriticalDispatch(slot,
-// record) and returns its answer in AL, every other register as DOS passed
-// it.
+// with DS and ES of its own and CS the code segment; the entry saves every
+// register, moves to a stack of ours in the data segment, hands the
+// registers DOS passed to CriticalDispatch(slot, record) and returns its
+// answer in AL, every other register as DOS passed it.
         .macro  CRITICAL_ENTRY slot
         .text
         .globl  CriticalEntry\slot
@@ -156,12 +185,12 @@ CriticalEntry\slot:
         pushw   %ds
         pushw   %es
         pushw   %fs
-        movw    %ss, %cs:critical_saved_ss
-        movl    %esp, %cs:critical_saved_esp
-        movw    %cs, %bp
+        movw    %cs:data_segment, %ds
+        movw    %ss, critical_saved_ss
+        movl    %esp, critical_saved_esp
+        movw    %ds, %bp
         movw    %bp, %ss
         movl    $critical_stack_top, %esp
-        movw    %bp, %ds
         movw    %bp, %es
         movw    %ax, critical_record + 0
         movw    %bx, critical_record + 2
@@ -179,7 +208,7 @@ CriticalEntry\slot:
         movl    $\slot, %eax
         movl    $critical_record, %edx
         calll   CriticalDispatch
-        movb    %al, critical_answer
+        movb    %al, %cs:critical_answer
         movw    critical_saved_ss, %ss
         movl    critical_saved_esp, %esp
         popw    %fs
@@ -196,13 +225,15 @@ CriticalEntry\slot:
         CRITICAL_ENTRY 3
 
         .bss
+        .globl  program_segment_prefix
+        .balign 2
+program_segment_prefix:
+        .skip   2
         .balign 4
 critical_saved_esp:
         .skip   4
 critical_saved_ss:
         .skip   2
-critical_answer:
-        .skip   1
         .balign 4
 critical_record:
         .skip   20
