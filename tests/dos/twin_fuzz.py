@@ -4,7 +4,7 @@ KDX.CFG files, run by the DOS test build in DOSBox and by twin_host on the
 virtual PC. Every page dumped at a key wait (with the cursor), the exit
 code, the resulting KDX.CFG and the files left in the directory must agree.
 
-    twin_fuzz.py --program KDXTEST.COM --host twin_host --count N [--seed S]
+    twin_fuzz.py --program KDXTEST.EXE --host twin_host --count N [--seed S]
                  [--first I] [--out DIR] [--batch B] [--jobs J] [--no-neighbours]
 
 Case I of seed S is made from its own generator, so it is the same whatever
