@@ -2,9 +2,10 @@
 """Differential fuzzing of the two machines: random key scripts on random
 KDX.CFG files, run by the DOS test build in DOSBox and by twin_host on the
 virtual PC. Every page dumped at a key wait (with the cursor), the exit
-code, the resulting KDX.CFG and the files left in the directory must agree.
+code, the characters of the screen the program leaves (FAULTS.EXE's "S" on
+DOS), the resulting KDX.CFG and the files left in the directory must agree.
 
-    twin_fuzz.py --program KDXTEST.EXE --host twin_host --count N [--seed S]
+    twin_fuzz.py --program KDXTEST.EXE --host twin_host --faults FAULTS.EXE --count N [--seed S]
                  [--first I] [--out DIR] [--batch B] [--jobs J] [--no-neighbours]
 
 Case I of seed S is made from its own generator, so it is the same whatever
@@ -33,7 +34,7 @@ PAGE_BYTES = page_diff.PAGE_BYTES
 # The exit codes the batch file tells apart (IF ERRORLEVEL holds for every
 # level up to the code); a host exit code is compared as the same level.
 EXIT_LEVELS = (0, 1, 2, 3, 253, 254, 255)
-HOST_FILES = {"KEYS.SCR", "PAGES.DMP"}
+HOST_FILES = {"KEYS.SCR", "PAGES.DMP", "SCREEN.TXT"}
 CASE_SECONDS = 20
 MACHINES = (("vgaonly", 55), ("ega", 15), ("cga", 15), ("hercules", 15))
 DEEP_ORDERS = ("sorted-twice", "organ-pipe", "all-equal", "reversed-twice")
@@ -133,10 +134,11 @@ def make_config(rng):
     """(kind, bytes or None for no KDX.CFG)."""
     kinds = [("none", 6), ("empty", 3), ("ordinary", 30), ("messy", 12), ("cr-only", 5),
              ("lf-only", 5), ("mixed-ends", 4), ("ctrl-z", 6), ("nuls", 5), ("long-lines", 5),
-             ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("over-64k", 3), ("deep", 8)]
+             ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("over-64k", 3), ("directory", 2),
+             ("deep", 8)]
     kind = pick_weighted(rng, kinds)
     count = rng.choice((rng.randint(1, 8), rng.randint(1, 30), rng.randint(20, 120)))
-    if kind == "none":
+    if kind in ("none", "directory"):
         return kind, None
     if kind == "empty":
         return kind, b""
@@ -366,7 +368,8 @@ class Case:
         self.name = "C%04d" % (index % 10000)
 
     def describe(self):
-        size = "no KDX.CFG" if self.config is None else "%d bytes" % len(self.config)
+        size = ("a directory" if self.kind == "directory" else
+                "no KDX.CFG" if self.config is None else "%d bytes" % len(self.config))
         beside = "; beside it " + ", ".join(sorted(self.neighbours)) if self.neighbours else ""
         return ("seed %d, case %d: machine %s, KDX.CFG %s (%s)%s; %d keys: %s"
                 % (self.seed, self.index, self.machine, self.kind, size, beside,
@@ -376,6 +379,8 @@ class Case:
         os.makedirs(directory)
         with open(os.path.join(directory, "KEYS.SCR"), "wb") as keys:
             keys.write(b"".join(bytes(key) for key in self.script.keys))
+        if self.kind == "directory":
+            os.mkdir(os.path.join(directory, "KDX.CFG"))
         if self.config is not None:
             with open(os.path.join(directory, "KDX.CFG"), "wb") as config:
                 config.write(self.config)
@@ -397,10 +402,13 @@ def run_dos_batch(cases, drive, program, log):
     """Runs the cases in one DOSBox start; returns the cases that did not
     start, in order (DOSBox went down or ran out of time before them)."""
     name = os.path.splitext(os.path.basename(program))[0].upper()
-    lines = []
+    # Echo off, so that nothing but the program writes to the screen it
+    # leaves, which FAULTS.EXE then writes to SCREEN.TXT.
+    lines = ["@echo off"]
     for case in cases:
         lines += ["cls", "cd \\" + case.name, "echo none> EXIT.TXT", name]
         lines += ["if errorlevel %d echo %d>> EXIT.TXT" % (level, level) for level in EXIT_LEVELS]
+        lines += ["C:\\FAULTS S"]
     lines += ["cd \\", "exit"]
     with open(os.path.join(drive, "RUN.BAT"), "wb") as batch:
         batch.write("\r\n".join(lines).encode("ascii") + b"\r\n")
@@ -446,6 +454,9 @@ def run_host(case, directory, twin_host):
 
 
 def read(path):
+    """A file's bytes; None when there is none, and "a directory" for one."""
+    if os.path.isdir(path):
+        return "a directory"
     try:
         with open(path, "rb") as f:
             return f.read()
@@ -470,12 +481,19 @@ def compare(case, dos_dir, host_dir, host_exit, program_file):
         differences.append("exit code: DOS %s, host %s" % (dos_exit, host_exit))
     if dump != host_dump:
         differences.append("the pages differ:\n" + "\n".join(page_diff.describe(dump, host_dump)))
+    dos_screen = read(os.path.join(dos_dir, "SCREEN.TXT"))
+    host_screen = read(os.path.join(host_dir, "SCREEN.TXT"))
+    if dos_screen != host_screen:
+        differences.append("the screen left at the end differs:\n" + "\n".join(
+            "  %s |%s|" % (name, line.decode("latin-1")) for name, screen in
+            (("DOS ", dos_screen), ("host", host_screen))
+            for line in (screen or b"(none)").split(b"\r\n") if line))
     dos_cfg = read(os.path.join(dos_dir, "KDX.CFG"))
     host_cfg = read(os.path.join(host_dir, "KDX.CFG"))
     if dos_cfg != host_cfg:
-        differences.append("KDX.CFG differs: DOS %s, host %s" % (
-            "none" if dos_cfg is None else "%d bytes" % len(dos_cfg),
-            "none" if host_cfg is None else "%d bytes" % len(host_cfg)))
+        def what(cfg):
+            return cfg if isinstance(cfg, str) else "none" if cfg is None else "%d bytes" % len(cfg)
+        differences.append("KDX.CFG differs: DOS %s, host %s" % (what(dos_cfg), what(host_cfg)))
     dos_files = set(os.listdir(dos_dir)) - HOST_FILES - {"EXIT.TXT", program_file}
     host_files = set(os.listdir(host_dir)) - HOST_FILES
     if dos_files != host_files:
@@ -495,6 +513,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="the DOS test build (KDXTEST)")
     parser.add_argument("--host", required=True, help="twin_host")
+    parser.add_argument("--faults", required=True, help="FAULTS.EXE, which writes the screen left")
     parser.add_argument("--count", type=int, required=True)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--first", type=int, default=0)
@@ -505,6 +524,7 @@ def main():
                         help="no files of the user's beside KDX.CFG")
     args = parser.parse_args()
     program, twin_host = os.path.abspath(args.program), os.path.abspath(args.host)
+    faults = os.path.abspath(args.faults)
     program_file = os.path.basename(program).upper()
     started = time.monotonic()
 
@@ -522,6 +542,7 @@ def main():
     def run_batch(number, batch):
         drive = os.path.join(work, "B%04d" % number, "C")
         os.makedirs(drive)
+        shutil.copy(faults, os.path.join(drive, "FAULTS.EXE"))
         for case in batch:
             case.lay_out(os.path.join(drive, case.name), program)
             case.lay_out(os.path.join(work, "B%04d" % number, "host", case.name))
@@ -558,7 +579,7 @@ def main():
                 if stack is not None:
                     deepest = max(deepest, stack)
                 host_cfg = read(os.path.join(host_dir, "KDX.CFG"))
-                if host_exit == "0" and host_cfg is not None and host_cfg != case.config:
+                if host_exit == "0" and isinstance(host_cfg, bytes) and host_cfg != case.config:
                     saved += 1
                 if not differences:
                     continue

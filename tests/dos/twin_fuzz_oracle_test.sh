@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The two-machine fuzzer's comparison can fail: the same cases with
 # twin_host behind a wrapper that changes one thing of the host's result
-# (the cursor, a cell, a page fewer, the exit code, KDX.CFG, a file left
-# over) must each be reported as a difference with its cause, and the
+# (the cursor, a cell, a page fewer, the exit code, the screen left at the
+# end, KDX.CFG, a file left over) must each be reported as a difference with its cause, and the
 # unchanged host as none.
 #
-#   twin_fuzz_oracle_test.sh KDXTEST twin_host
+#   twin_fuzz_oracle_test.sh KDXTEST.EXE twin_host FAULTS.EXE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/dosbox_lib.sh"
 program="$1"
 twin_host="$2"
+faults="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,7 +28,7 @@ $change
 exit \$code
 WRAPPER
   chmod +x "$work/$name.sh"
-  python3 "$here/twin_fuzz.py" --program "$program" --host "$work/$name.sh" --count 4 --seed 1 \
+  python3 "$here/twin_fuzz.py" --program "$program" --host "$work/$name.sh" --faults "$faults" --count 4 --seed 1 \
     --no-neighbours --jobs 1 --out "$work/out-$name" >"$work/$name.log" 2>&1 || status=$?
   if [ -z "$expected" ]; then
     if [ $status = 0 ]; then
@@ -51,6 +52,7 @@ check cell "(row 25, column 80, attribute)" \
   "size=\$(stat -c %s PAGES.DMP); printf '\\x00' | dd of=PAGES.DMP bs=1 seek=\$((size - 1)) conv=notrunc status=none"
 check page_fewer "the pages differ" "truncate -s -4004 PAGES.DMP"
 check exit_code "exit code: DOS" "code=3"
+check screen "the screen left at the end differs" "printf 'X' | dd of=SCREEN.TXT bs=1 seek=81 conv=notrunc status=none"
 check config "KDX.CFG differs" "printf 'X' >>KDX.CFG"
 check leftover "files left: DOS" ": >KDXCFG.\\\$\\\$\\\$"
 

@@ -2,8 +2,9 @@
 // editor on the virtual PC, its keys from a script and its text page dumped
 // at every key wait, in the same formats as the DOS test build KDXTEST.EXE:
 // KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets
-// the page at each wait, as pc/dos/page_dump.h reads it on both machines. The program ends
-// with exit code 254 when the script has no key left.
+// the page at each wait, as pc/dos/page_dump.h reads it on both machines;
+// SCREEN.TXT the characters of the page the program leaves when it ends. The
+// program ends with exit code 254 when the script has no key left.
 //
 //   twin_host DIRECTORY [MACHINE]
 //
@@ -59,6 +60,22 @@ class ScriptWithDump : public host::KeySource {
   size_t next_ = 0;
   std::FILE* dump_;
 };
+
+// The characters of the page the program leaves, in SCREEN.TXT, as the DOS
+// test program FAULTS.EXE writes them with "FAULTS S": 25 lines of 80, each
+// ended by CR LF.
+void WriteScreenText() {
+  std::FILE* screen = std::fopen("SCREEN.TXT", "wb");
+  if (screen == nullptr) return;
+  uint8_t row[DumpRowBytes];
+  for (uint16_t r = 0; r < DumpRows; ++r) {
+    ReadDumpRow(r, row);
+    for (uint16_t c = 0; c < DumpRowBytes; c += 2)
+      std::fputc(row[c], screen);
+    std::fputs("\r\n", screen);
+  }
+  std::fclose(screen);
+}
 
 bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
   const struct {
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
   host::SetKeySource(&keys);
   host::SetProcessEndHandler([dump](int exitCode, const std::string& message) {
     std::fclose(dump);
+    WriteScreenText();
     if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
     std::_Exit(exitCode);
   });
