@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,15 +27,54 @@ std::string OwnPath() {
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-// The host path the virtual PC gives the program as its own: the real one,
-// or its name in the directory of --dir.
+// Built into the command that cmake --install and the Debian package put
+// in place (a build of its own, see CMakeLists.txt); the build tree's
+// kdxcfg has it false.
+#ifdef KDX_INSTALLED_COMMAND
+constexpr bool InstalledCommand = true;
+#else
+constexpr bool InstalledCommand = false;
+#endif
+
+std::string WorkingDirectory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
+// The host path the virtual PC gives the program as its own: its name in
+// the directory of DIR (or --dir); without one, in the current directory
+// for the installed command, which stands where no user's KDX.CFG belongs;
+// else the real path, so that the build tree's kdxcfg keeps KDX.CFG beside
+// itself.
 std::string PresentedPath(const host::HostOptions& options) {
   std::string own = OwnPath();
-  if (options.directory.empty()) return own;
+  std::string directory = options.directory;
+  if (directory.empty() && InstalledCommand) directory = WorkingDirectory();
+  if (directory.empty()) return own;
   size_t slash = own.rfind('/');
   std::string name = slash == std::string::npos ? std::string("kdxcfg") : own.substr(slash + 1);
   if (name.empty()) name = "kdxcfg";
-  return options.directory == "/" ? "/" + name : options.directory + "/" + name;
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// The line on standard error once the terminal is given back.
+std::string SaveNote() {
+  std::string saved = host::SavedFile();
+  if (saved.empty()) return "kdxcfg: nothing was saved";
+  // Control bytes of the path are written out, so that none reaches the
+  // terminal.
+  std::string line = "kdxcfg: saved ";
+  for (char byte : saved) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      line += escaped;
+    } else {
+      line += byte;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -56,6 +96,11 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (InstalledCommand && options.directory.empty() && WorkingDirectory().empty()) {
+    std::fprintf(stderr, "kdxcfg: cannot tell the current directory: %s; give DIR\n",
+                 std::strerror(errno));
+    return 255;
+  }
   host::MachineSetup setup;
   setup.adapter = options.adapter;
   setup.programPath = PresentedPath(options);
@@ -63,12 +108,15 @@ int main(int argc, char** argv) {
   // holds one would take another directory for its own, and read and write
   // the KDX.CFG there.
   if (setup.programPath.find('\\') != std::string::npos) {
-    std::fputs(options.directory.empty()
-                   ? "kdxcfg: cannot run from a path that holds a backslash; move it elsewhere\n"
-                   : "kdxcfg: --dir: cannot use a path that holds a backslash\n",
+    std::fputs(!options.directory.empty()
+                   ? "kdxcfg: --dir: cannot use a path that holds a backslash\n"
+               : InstalledCommand
+                   ? "kdxcfg: the current directory's path holds a backslash; give DIR\n"
+                   : "kdxcfg: cannot run from a path that holds a backslash; move it elsewhere\n",
                stderr);
     return 255;
   }
+
   for (char** variable = environ; *variable != nullptr; ++variable) {
     setup.environment.push_back(*variable);
   }
@@ -86,6 +134,7 @@ int main(int argc, char** argv) {
   }
   host::SetKeySource(&host::terminal::TerminalKeys());
   host::SetProcessEndHandler(host::terminal::EndOnTerminal);
+  host::terminal::SetClosingNote(SaveNote);
   try {
     StartEditor();
   } catch (const std::exception& fault) {

@@ -66,9 +66,10 @@ files_in() { find "$1" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' 
 # Starts SESSION in DIRECTORY running COMMAND under a shell that reports the
 # exit code on the screen and then stays (a pane's own exit is not reliably
 # seen by tmux).
+# The terminal is 80x25 unless $rows says otherwise.
 start() {  # start SESSION DIRECTORY COMMAND
   session=$1
-  tm new-session -d -x 80 -y 25 -s "$1" -c "$2" \
+  tm new-session -d -x 80 -y "${rows:-25}" -s "$1" -c "$2" \
     "sh -c 'env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $3; echo exit=\$?; exec sleep 600'"
 }
 
@@ -225,6 +226,74 @@ answer_save "delete" y
 { cfg_line BAT 'CAT ~'; cfg_line TXT 'LESS ~'; } >"$scratch/delete.expected"
 check "delete: KDX.CFG without the PDF line, byte for byte" \
   cmp "$scratch/delete.expected" "$dir/KDX.CFG"
+
+# -------------------------------------- a DOS tree with lower-case names
+# As mtools or unzip leave it: kdx.cfg is the file KDX.CFG names; the save
+# replaces it under its own name and makes no second KDX.CFG.
+dir=$(program_dir lower)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; } >"$dir/kdx.cfg"
+start lower "$dir" ./kdxcfg
+wait_for at 24 1 "$key_line"
+main_screen "lower-case kdx.cfg, at start" "PDF  MUPDF ~" "TXT  LESS ~"
+press DC
+wait_for cursor_at 19 34
+press -l y
+press Enter
+check "lower-case kdx.cfg: PDF deleted" wait_for at 5 5 "TXT  LESS ~"
+press Escape
+answer_save "lower-case kdx.cfg" y
+check "lower-case kdx.cfg: saved as kdx.cfg, no second file" \
+  test "$(files_in "$dir")" = "kdx.cfg kdxcfg"
+cfg_line TXT 'LESS ~' >"$scratch/lower.expected"
+check "lower-case kdx.cfg: the table saved in it, byte for byte" \
+  cmp "$scratch/lower.expected" "$dir/kdx.cfg"
+
+# --------------------------------------------- 80x24 and a resize below it
+# The program writes rows 1 to 24 only, so 80x24 shows all of it. One
+# column less gets the notice alone on a cleared screen; back at 80x24
+# every cell is as it was, colours too.
+dir=$(program_dir rows24)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; } >"$dir/KDX.CFG"
+rows=24 start rows24 "$dir" ./kdxcfg
+check "80x24: the key line on row 24" wait_for at 24 1 "$key_line"
+main_screen "80x24" "PDF  MUPDF ~" "TXT  LESS ~"
+check "80x24: no notice" lacks "needs a terminal"
+tm capture-pane -p -e -t rows24 >"$scratch/rows24.before"
+notice_alone() {
+  at 1 1 "kdxcfg needs a terminal of at least 80x24; this one is 79x24." && blank 2 24
+}
+tm resize-window -t rows24 -x 79 -y 24
+check "79x24: the notice alone on a cleared screen" wait_for notice_alone
+check "79x24: nothing of the key line is left" lacks "F1-Help"
+tm resize-window -t rows24 -x 80 -y 24
+whole_again() { tm capture-pane -p -e -t rows24 | cmp -s - "$scratch/rows24.before"; }
+check "back at 80x24: every cell as before the resize" wait_for whole_again
+press Escape
+check "80x24: Escape quits" ended 0
+
+# ------------------------------- typed characters that cannot be stored
+# In LANG=C the UTF-8 of é is two bytes with no code page 437 letter: they
+# are not stored, and after the end standard error says so and why, before
+# the line about the save.
+dir=$(program_dir locale)
+cfg_line TXT 'LESS ~' >"$dir/KDX.CFG"
+start locale "$dir" "env LANG=C LC_ALL=C ./kdxcfg 2>../locale.err"
+wait_for at 24 1 "$key_line"
+press F3
+wait_for at 19 5 "Ext:"
+press Enter
+press -l 'é'
+press Enter
+check "LANG=C: back on the main screen, the viewer as it was" \
+  wait_for eval 'lacks "Viewer:" && at 5 5 "TXT  LESS ~ "'
+press Escape
+wait_for at 18 5 "Save Changes?  "
+press -l n
+press Enter
+check "LANG=C: quits with exit code 0" ended 0
+check "LANG=C: standard error tells of the bytes not stored, then of the save" \
+  test "$(cat "$scratch/locale.err")" = "kdxcfg: 2 typed bytes were not stored: no code page 437 letter in the locale's ANSI_X3.4-1968 (a terminal that sends UTF-8 needs a UTF-8 LANG)
+kdxcfg: nothing was saved"
 
 # ------------------------------------------------ start-up without a file
 dir=$(program_dir nofile)

@@ -76,6 +76,7 @@ check "a refused save ends with 255" wait_for shows "exit=255"
 check "the DOS message is shown" shows "Path/File access error"
 check "standard error names the file and the reason" \
   shows "kdxcfg: cannot write $dir/KDX.CFG: it is read-only"
+check "standard error then says that nothing was saved" shows "kdxcfg: nothing was saved"
 cfg_line BAT 'LESS ~' >"$scratch/read-only.expected"
 check "the read-only KDX.CFG is untouched" cmp "$scratch/read-only.expected" "$dir/KDX.CFG"
 
@@ -108,6 +109,7 @@ tm send-keys -t "$session" Enter
 check "the save has begun (its fsync is held up)" wait_for grep -q 'fsync(' "$scratch/save.trace"
 kill -TERM "$pid"
 check "the save finishes, then kdxcfg ends as SIGTERM" wait_for shows "exit=143"
+check "standard error names the file saved" shows "kdxcfg: saved $dir/KDX.CFG"
 cfg_line TXT 'VIEW ~' >"$scratch/save.expected"
 check "the save was finished: KDX.CFG holds the new table" cmp "$scratch/save.expected" "$dir/KDX.CFG"
 check "nothing is left beside KDX.CFG" test "$(ls -A "$dir" | paste -sd ' ')" = "KDX.CFG kdxcfg"

@@ -41,9 +41,9 @@ run_case() {  # run_case CODE STREAM FIRST-LINE ARGUMENT...
 
 adapters="mda hercules cga ega ega-mono mcga mcga-mono vga vga-mono ega-mda-primary"
 adapters+=" ega-mono-mda-primary vga-mono-display vga-mode7"
-run_case 0 out "Usage: kdxcfg [OPTION]..." --help
-run_case 0 out "Usage: kdxcfg [OPTION]..." -h
-run_case 0 out "Usage: kdxcfg [OPTION]..." --dir="$missing" --help
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --help
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" -h
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --dir="$missing" --help
 run_case 0 out "kdxcfg $version" --version
 run_case 0 out "kdxcfg $version" --vers
 run_case 255 err "$no_terminal" --adapter=hercules
@@ -63,8 +63,15 @@ run_case 2 err "kdxcfg: unknown option '-x'" -x
 run_case 2 err "kdxcfg: unknown option '-x'" -hx
 run_case 2 err "kdxcfg: option '--version' takes no value" --version=2
 run_case 2 err "kdxcfg: option '--help' takes no value" --help=all
-run_case 2 err "kdxcfg: unexpected argument 'KDX.CFG'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" KDX.CFG
-run_case 2 err "kdxcfg: unexpected argument '--help'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG" -- --help
+# DIR alone is --dir DIR; one directory only.
+run_case 255 err "$no_terminal" "$scratch"
+run_case 255 err "$no_terminal" -- "$scratch"
+run_case 255 err "$no_terminal" --adapter=cga "$scratch"
+run_case 2 err "kdxcfg: $missing: No such file or directory" "$missing"
+run_case 2 err "kdxcfg: $scratch/a file: not a directory (give the directory that holds KDX.CFG)" "$scratch/a file"
+run_case 2 err "kdxcfg: --help: No such file or directory" -- --help
+run_case 2 err "kdxcfg: unexpected argument '$scratch'; the directory is given by --dir already" --dir="$scratch" "$scratch"
+run_case 2 err "kdxcfg: unexpected argument 'two'; kdxcfg takes one DIR, the directory of KDX.CFG" "$scratch" two
 run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"
 
 check() {

@@ -151,10 +151,10 @@ check "an underline cursor is sent as a steady underline" wait_for sent $'\e[4 q
 
 # ------------------------------------------------------------ too small
 tm resize-window -t main -x 60 -y 20
-check "a small terminal says so" wait_for shows main "kdxcfg needs an 80x25 terminal"
+check "a small terminal says so" wait_for shows main "kdxcfg needs a terminal of at least 80x24"
 tm send-keys -t main -l q
 tm resize-window -t main -x 80 -y 25
-no_notice() { ! shows main "needs an 80x25"; }
+no_notice() { ! shows main "needs a terminal"; }
 check "grown back, the notice goes" wait_for no_notice
 check "grown back, the page is whole again" shows main "${glyph_rows[5]}"
 check "a key typed while small still arrived" test "$(logged main | tail -n 1)" = "71:10"

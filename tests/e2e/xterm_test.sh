@@ -104,7 +104,9 @@ stty sane
 sleep 60
 SCRIPT
 
-xterm -geometry 80x25 \
+# xterm at its own default size, 80x24: the program's rows 1 to 24 are all
+# there is to show.
+xterm \
   -xrm 'XTerm.vt100.translations: #override Shift Ctrl <Key>F12: print-immediate()' \
   -xrm "XTerm*printFileImmediate: $scratch/dump/screen" \
   -e sh "$scratch/run.sh" >"$scratch/xterm.log" 2>&1 &
@@ -137,7 +139,7 @@ fi
 press() { timeout 10 xdotool key --clearmodifiers "$@"; }
 type_text() { timeout 10 xdotool type --clearmodifiers --delay 20 "$1"; }
 
-# xterm's dump of the screen, 25 rows.
+# xterm's dump of the screen, 24 rows.
 last_screen=""
 dump() {
   rm -f "$scratch"/dump/*
@@ -145,7 +147,7 @@ dump() {
   local i file
   for ((i = 0; i < 50; i++)); do
     file=$(find "$scratch/dump" -type f | head -n 1)
-    if [ -n "$file" ] && [ "$(wc -l <"$file")" -ge 25 ]; then
+    if [ -n "$file" ] && [ "$(wc -l <"$file")" -ge 24 ]; then
       last_screen=$(cat "$file")
       return 0
     fi
@@ -165,6 +167,8 @@ if ! wait_for shows "$key_line"; then
   finish
 fi
 list_row() { printf '  ║ %-65s ║' "$1"; }  # a row of the list, the frame's sides included
+check "xterm's default size, 24 rows: the key line on the last" row_is 24 "$key_line"
+check "xterm's default size: no notice" eval '! grep -qF "needs a terminal" <<<"$last_screen"'
 check "main screen: entries sorted" row_is 5 "$(list_row "BAT  VIEW.COM ~")"
 check "main screen: GIF second" row_is 6 "$(list_row "GIF  SHOWPIC.EXE ~ /NOF")"
 

@@ -138,11 +138,11 @@ TEST(DosPaths, HostAndDosForms) {
   EXPECT_EQ(host::DosPathOf("/home/ann/kdx/KDX.CFG"), "C:\\home\\ann\\kdx\\KDX.CFG");
   EXPECT_EQ(host::DosPathOf("/"), "C:\\");
   EXPECT_EQ(host::HostPathOf("C:\\home\\ann\\kdx\\KDX.CFG"), "/home/ann/kdx/KDX.CFG");
-  EXPECT_EQ(host::HostPathOf("c:\\Tmp\\..\\etc\\.\\Passwd"), "/etc/Passwd");
+  EXPECT_EQ(host::HostPathOf("c:\\Tmp\\..\\no-kdx\\.\\Passwd"), "/no-kdx/Passwd");
   EXPECT_EQ(host::HostPathOf("C:\\"), "/");
-  host::SetCurrentDirectory('C', "\\usr\\Share");
-  EXPECT_EQ(host::HostPathOf("C:doc"), "/usr/Share/doc");
-  EXPECT_EQ(host::HostPathOf("doc\\x"), "/usr/Share/doc/x");
+  host::SetCurrentDirectory('C', "\\no-kdx\\Share");
+  EXPECT_EQ(host::HostPathOf("C:doc"), "/no-kdx/Share/doc");
+  EXPECT_EQ(host::HostPathOf("doc\\x"), "/no-kdx/Share/doc/x");
   EXPECT_EQ(host::HostPathOf("Q:\\x"), "");
   host::AddDrive('D', "/srv/floppy/", "\\");
   EXPECT_EQ(host::HostPathOf("D:\\A\\B.TXT"), "/srv/floppy/A/B.TXT");
@@ -379,7 +379,8 @@ TEST_F(FindFirstTest, WhatAttributeZeroFinds) {
       {"MISSING.CFG", 0, false, 2},
       {"NODIR\\X.CFG", 0, false, 3},
       {"Viewer.cfg\\X", 0, false, 3},
-      {"viewer.CFG", 0, false, 2},  // names keep their case
+      {"VIEWER.CFG", 0, true, 0},  // found whatever the case of its letters
+      {"sub", 0x10, true, 0},
       // Devices and FIFOs are system entries, not files to open.
       {"FIFO", 0, false, 18},
       {"NULL", 0, false, 18},
@@ -404,6 +405,38 @@ TEST_F(FindFirstTest, RelativeToTheCurrentDirectoryAndOtherDrives) {
   EXPECT_FALSE(FindFirst("E:\\Viewer.cfg").carry);
   EXPECT_TRUE(FindFirst("E:Viewer.cfg").carry);
   EXPECT_TRUE(FindFirst("R:\\Viewer.cfg").carry);
+}
+
+// A DOS tree copied to Linux often holds its names in lower case: DOS finds
+// them whatever their case, the exact name first, else the same one of
+// several every time, and in every directory of the path.
+TEST_F(FindFirstTest, NamesAreFoundWhateverTheirCase) {
+  fs::create_directories(directory_ + "/dos/Kdx");
+  for (const char* name : {"kdx.cfg", "Kdx.Cfg", "KDX.cfg"})
+    std::ofstream(directory_ + "/dos/Kdx/" + name) << name;
+  std::ofstream(directory_ + "/dos/Kdx/exact.CFG") << "e";
+  std::ofstream(directory_ + "/dos/Kdx/EXACT.CFG") << "E";
+  struct Case {
+    const char* dosPath;
+    const char* hostPath;
+  };
+  const Case cases[] = {
+      {"\\DOS\\KDX\\KDX.CFG", "/dos/Kdx/KDX.cfg"},  // first in byte order
+      {"\\dos\\kdx\\kdx.cfg", "/dos/Kdx/kdx.cfg"},  // exact
+      {"\\Dos\\kDX\\Kdx.Cfg", "/dos/Kdx/Kdx.Cfg"},  // exact
+      {"\\DOS\\KDX\\EXACT.CFG", "/dos/Kdx/EXACT.CFG"},
+      {"\\DOS\\KDX\\Exact.cfg", "/dos/Kdx/EXACT.CFG"},
+      {"\\DOS\\KDX\\NEW.CFG", "/dos/Kdx/NEW.CFG"},  // missing: as given
+      {"\\DOS\\NONE\\NEW.CFG", "/dos/NONE/NEW.CFG"},
+  };
+  for (const Case& c : cases) {
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(host::HostPathOf(DosDirectory() + c.dosPath), directory_ + c.hostPath) << c.dosPath;
+    }
+  }
+  Registers registers = FindFirst(DosDirectory() + "\\DOS\\KDX\\KDX.CFG");
+  ASSERT_FALSE(registers.carry);
+  EXPECT_EQ(ReadAsciiz(TransferArea().segment, TransferArea().offset + 0x1E), "KDX.cfg");
 }
 
 TEST_F(FindFirstTest, NamesAreLiteralEvenWithWildcardCharacters) {

@@ -149,6 +149,27 @@ TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
 }
 
+// A lower-case kdx.cfg, as a DOS tree copied to Linux holds it, is the file
+// that KDX.CFG names: read, and replaced under its own name, with no second
+// file beside it.
+TEST_F(FileSupportTest, FileIsReadAndReplacedUnderTheNameItHas) {
+  Put("kdx.cfg", "lower");
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenFileForReading(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  uint8_t bytes[16];
+  uint16_t count = 0;
+  ASSERT_EQ(ReadFile(handle, bytes, sizeof bytes, count), DosOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), count), "lower");
+  EXPECT_EQ(CloseFile(handle), DosOk);
+  ASSERT_EQ(Save(DosPath("KDX.CFG"), "saved"), DosOk);
+  EXPECT_EQ(Names(), std::vector<std::string>{"kdx.cfg"});
+  EXPECT_EQ(Get("kdx.cfg"), "saved");
+  // Without any such file, the save makes it under the name given.
+  fs::remove(HostPath("kdx.cfg"));
+  ASSERT_EQ(Save(DosPath("KDX.CFG"), "new"), DosOk);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+}
+
 TEST_F(FileSupportTest, ReplacementKeepsOwnerGroupAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   Put("KDX.CFG", "old");

@@ -62,6 +62,12 @@ TEST(HostOptions, DirIsResolvedToTheDirectoryItself) {
   EXPECT_EQ(Parse({"--dir=/nonexistent-kdx", "--dir=/"}).directory, "/");
   EXPECT_EQ(Parse({"--dir=/nonexistent-kdx", "--help"}).action, HostOptions::Action::Help);
   EXPECT_EQ(Parse({"--dir=" + scratch + "/missing"}).action, HostOptions::Action::Refuse);
+  // DIR alone is the same as --dir DIR, after "--" too; one directory only.
+  EXPECT_EQ(Parse({scratch + "/link"}).directory, std::string(resolvedScratch) + "/real");
+  EXPECT_EQ(Parse({"--", scratch + "/real"}).directory, std::string(resolvedScratch) + "/real");
+  EXPECT_EQ(Parse({scratch + "/missing"}).action, HostOptions::Action::Refuse);
+  EXPECT_EQ(Parse({"--dir=/", scratch}).action, HostOptions::Action::Refuse);
+  EXPECT_EQ(Parse({scratch, scratch}).action, HostOptions::Action::Refuse);
 
   unlink((scratch + "/link").c_str());
   rmdir(real.c_str());

@@ -325,6 +325,39 @@ TEST(KeyDecoder, TurnsTypedCharactersIntoCodePage437) {
   EXPECT_EQ(Decode({"\xe4\xdf"}, false), "84:00 E1:00") << "Latin-1";
 }
 
+// A typed character that makes no key is counted, so that the user can be
+// told it was not stored; keys and sequences are not.
+TEST(KeyDecoder, CountsTypedCharactersThatCannotBeStored) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+    int unstorable;
+  };
+  const Case cases[] = {
+      {"a\u00e4\u00e9", true, 0},
+      {"\x1b[A\x1b[11~\x1b"
+       "c",
+       true, 0},
+      {"\u20ac", true, 1},
+      {"\u20ac\u263a\U0001F600", true, 3},
+      {"\xff", true, 1},
+      {"\xe4\xdf", false, 0},
+      // UTF-8 read in a Latin-1 locale: \u00e4 is C3 A4, neither a letter
+      // of code page 437 in Latin-1.
+      {"\u00e4", false, 2},
+  };
+  for (const Case& c : cases) {
+    Bursts source({c.bytes});
+    KeyDecoder decoder(source, c.utf8);
+    for (int guard = 0; guard < 100 && (!source.Exhausted() || decoder.HasPendingByte()); ++guard) {
+      KeyPress key;
+      decoder.ReadKey(key);
+    }
+    EXPECT_EQ(decoder.UnstorableCharacters(), c.unstorable)
+        << testing::PrintToString(c.bytes) << (c.utf8 ? " in UTF-8" : " in Latin-1");
+  }
+}
+
 // xterm's default sends Alt with a key as the key's character with the
 // eighth bit set (Alt+c is ã, U+00E3). Only the terminal's own answers about
 // its Meta key make such a character an Alt key.

@@ -1,13 +1,16 @@
 // The drives of the virtual DOS: the drive table with each drive's current
 // directory, the mapping of DOS paths to host paths, and the critical
 // errors of a drive that is not ready, raised through the INT 24h vector.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -91,6 +94,36 @@ uint8_t CallCriticalHandler(int index) {
   std::snprintf(why, sizeof why, "INT 24h vector %04X:%04X has no routine behind it", segment,
                 offset);
   machine::Unsupported(CriticalErrorInterrupt, registers, why);
+}
+
+// DOS compares names without regard to the case of their letters.
+bool SameNameIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (std::toupper(static_cast<uint8_t>(a[i])) != std::toupper(static_cast<uint8_t>(b[i])))
+      return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// The name under which host directory `directory` holds `name` as DOS finds
+// it: the name itself when it is there, else the one entry that differs
+// from it only in case (the first in byte order when there are several, so
+// that it is the same one every time), else `name` as it stands, for a file
+// still to be made.
+std::string NameInDirectory(const std::string& directory, const std::string& name) {
+  struct stat info;
+  std::string exact = (directory == "/" ? "" : directory) + "/" + name;
+  if (::lstat(exact.c_str(), &info) == 0 || errno != ENOENT) return name;
+  DIR* entries = ::opendir(directory.c_str());
+  if (entries == nullptr) return name;
+  std::string found;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!SameNameIgnoringCase(entry->d_name, name)) continue;
+    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+  }
+  ::closedir(entries);
+  return found.empty() ? name : found;
 }
 
 // The drive of a control's `letter`; anything but A-Z is a test's mistake.
@@ -231,9 +264,10 @@ std::string HostPathOf(const std::string& dosPath) {
   while (host.size() > 1 && host.back() == '/')
     host.pop_back();
   if (parts.empty()) return host;
-  if (host == "/") host.clear();
-  for (const std::string& name : parts)
-    host += "/" + name;
+  for (const std::string& name : parts) {
+    std::string found = NameInDirectory(host, name);
+    host = (host == "/" ? "" : host) + "/" + found;
+  }
   return host;
 }
 

@@ -55,6 +55,7 @@ struct FileState {
   DosError writeError = DosDiskFull;
   unsigned temporaryCounter = 0;
   std::string failureNote;
+  std::string savedPath;  // the file the last committed replacement put in place
   std::function<void()> readCheck;
 };
 
@@ -511,6 +512,7 @@ void ResetFiles() {
   state.writeBudget = 0;
   state.writeError = DosDiskFull;
   state.failureNote.clear();
+  state.savedPath.clear();
 }
 
 }  // namespace machine
@@ -523,6 +525,10 @@ void FailWritesAfter(size_t bytesWritten, DosError error) {
 
 std::string FileFailureNote() {
   return Files().failureNote;
+}
+
+std::string SavedFile() {
+  return Files().savedPath;
 }
 
 void SetReadCheck(std::function<void()> check) {
@@ -641,6 +647,7 @@ DosError CommitReplacement(FileHandle handle) {
   }
   // A failure leaves the note that says why; releasing the file removes a
   // temporary that is left.
+  if (error == DosOk) host::Files().savedPath = file->shownPath;
   std::string note = host::Files().failureNote;
   host::ReleaseFile(*file);
   host::Files().failureNote = note;

@@ -81,23 +81,25 @@ bool FindAdapter(const char* name, Adapter& adapter) {
 }
 
 // The directory's full path without links, or "" with `error` set.
-std::string ResolveDirectory(const char* directory, std::string& error) {
+// `label` opens the messages ("--dir: " for the option, "" for DIR).
+std::string ResolveDirectory(const char* directory, const std::string& label, std::string& error) {
   struct stat status {};
   if (*directory == '\0') {
-    error = "--dir needs a directory";
+    error = label.empty() ? "DIR must not be empty" : "--dir needs a directory";
     return "";
   }
   if (::stat(directory, &status) != 0) {
-    error = std::string("--dir: ") + directory + ": " + std::strerror(errno);
+    error = label + directory + ": " + std::strerror(errno);
     return "";
   }
   if (!S_ISDIR(status.st_mode)) {
-    error = std::string("--dir: ") + directory + ": not a directory";
+    error = label + directory + ": not a directory";
+    if (label.empty()) error += " (give the directory that holds KDX.CFG)";
     return "";
   }
   char resolved[PATH_MAX];
   if (::realpath(directory, resolved) == nullptr) {
-    error = std::string("--dir: ") + directory + ": " + std::strerror(errno);
+    error = label + directory + ": " + std::strerror(errno);
     return "";
   }
   return resolved;
@@ -154,14 +156,24 @@ HostOptions ParseHostOptions(int argc, char** argv) {
       }
     }
   }
+  // DIR, the one argument that is no option, is --dir DIR.
+  bool positional = false;
   if (optind < argc) {
-    return Refusal(std::string("unexpected argument '") + argv[optind] +
-                   "'; kdxcfg takes no file: use --dir=DIR for DIR/KDX.CFG");
+    if (optind + 1 < argc) {
+      return Refusal(std::string("unexpected argument '") + argv[optind + 1] +
+                     "'; kdxcfg takes one DIR, the directory of KDX.CFG");
+    }
+    if (directory != nullptr) {
+      return Refusal(std::string("unexpected argument '") + argv[optind] +
+                     "'; the directory is given by --dir already");
+    }
+    directory = argv[optind];
+    positional = true;
   }
   if (options.action != HostOptions::Action::Run) return options;
   if (directory != nullptr) {
     std::string error;
-    options.directory = ResolveDirectory(directory, error);
+    options.directory = ResolveDirectory(directory, positional ? "" : "--dir: ", error);
     if (options.directory.empty()) return Refusal(error);
   }
   return options;
@@ -175,21 +187,23 @@ const char* AdapterOptionName(Adapter adapter) {
 }
 
 std::string UsageText() {
-  return "Usage: kdxcfg [OPTION]...\n"
+  return "Usage: kdxcfg [OPTION]... [DIR]\n"
          "Edit KDX.CFG, the table of viewers of the KDX viewer launcher, on a\n"
-         "virtual PC shown in this terminal. KDX.CFG is the one beside the program\n"
-         "file, whatever the current directory.\n"
+         "virtual PC shown in this terminal. KDX.CFG is DIR/KDX.CFG, as if the\n"
+         "program file stood in DIR; without DIR, the installed kdxcfg edits the\n"
+         "one in the current directory, a kdxcfg in its build tree the one beside\n"
+         "itself. Examples: kdxcfg ~/dos/kdx    kdxcfg --dir ~/dos/kdx\n"
          "\n"
          "  -h, --help          show this help and exit\n"
          "      --version       show the program's version and exit\n"
          "      --adapter=NAME  the virtual PC's display adapter (default: vga):\n" +
          WrappedAdapterList(8) +
-         "      --dir=DIR       edit DIR/KDX.CFG, as if the program file stood in DIR\n"
+         "      --dir=DIR       the same as DIR\n"
          "\n"
          "Keys: Insert adds an entry, Delete deletes one, F3 edits it, F1 shows the\n"
          "help page, Escape quits (and asks whether to save). In a field, Alt+C\n"
-         "clears it and Alt+R restores it.\n"
-         "\n"
+         "clears it and Alt+R restores it. On the way out, a line on standard\n"
+         "error names the file saved, or says that nothing was saved.\n"
          "Exit status: 0 after Quit; 2 for a bad option; 255 when a console or\n"
          "file error stops the program.\n"
          "See kdxcfg(1) for more.\n";

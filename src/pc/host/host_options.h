@@ -20,9 +20,10 @@ struct HostOptions {
 };
 
 // Reads `argv` in the GNU form: -h, --help, --version, --adapter=NAME or
-// --adapter NAME, --dir=DIR or --dir DIR; a long option may be shortened
-// while it stays unambiguous. The first argument that is no option, or "--"
-// followed by anything, is refused. DIR must be an existing directory.
+// --adapter NAME, --dir=DIR or --dir DIR, or DIR alone (one argument that
+// is no option, or anything after "--"); a long option may be shortened
+// while it stays unambiguous. A second DIR is refused. DIR must be an
+// existing directory.
 HostOptions ParseHostOptions(int argc, char** argv);
 
 // The name --adapter takes for `adapter` ("vga", "ega-mono", ...).

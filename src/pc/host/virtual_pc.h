@@ -65,7 +65,10 @@ uint16_t EnvironmentSegment();
 // DOS form of a host path: "/home/ann/x" -> "C:\home\ann\x".
 std::string DosPathOf(const std::string& hostPath);
 // Host form of a DOS path, resolved against the current drive and directory.
-// Empty when the drive is not mapped to a host directory.
+// Each name in it is found as DOS finds names on a Linux tree: the exact
+// name when it exists, else the one entry that differs from it only in case
+// (the first in byte order among several), else the name as given. Empty
+// when the drive is not mapped to a host directory.
 std::string HostPathOf(const std::string& dosPath);
 
 // ------------------------------------------------------------------ drives
@@ -209,6 +212,11 @@ void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
 // No space left on device"); empty when the last one succeeded. The front
 // end prints it on standard error below the DOS message.
 std::string FileFailureNote();
+
+// The host path of the file that the last committed replacement (a save)
+// put in place, by the name it has (kdx.cfg where that is the file found);
+// empty when none was committed since the machine was reset.
+std::string SavedFile();
 
 // Called by the virtual DOS before each buffer of a file read, so that a
 // long read can be stopped: the terminal ends the process there when an

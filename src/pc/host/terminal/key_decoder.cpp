@@ -366,8 +366,15 @@ void KeyDecoder::TakeModeReport(int mode, int value) {
 }
 
 // A typed character beyond ASCII: its code page 437 byte, scan code 0, as a
-// PC keyboard gives a character entered with Alt and the keypad.
+// PC keyboard gives a character entered with Alt and the keypad. One that
+// makes no key is counted.
 bool KeyDecoder::DecodeHighByte(uint8_t first, KeyPress& key) {
+  if (DecodeCharacter(first, key)) return true;
+  ++unstorable_;
+  return false;
+}
+
+bool KeyDecoder::DecodeCharacter(uint8_t first, KeyPress& key) {
   char32_t glyph = first;
   if (utf8_) {
     int continuations;

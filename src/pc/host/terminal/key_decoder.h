@@ -34,6 +34,12 @@ class KeyDecoder {
   // page 437 lacks) or the input ended.
   bool ReadKey(KeyPress& key);
 
+  // How many typed characters (bytes of 80h and above) made no key so far:
+  // code page 437 has no byte for the character, or the bytes make no
+  // character in the terminal's encoding (UTF-8 read in a Latin-1 locale,
+  // say). Such a character cannot be stored, and the user is to be told.
+  int UnstorableCharacters() const { return unstorable_; }
+
   // A byte was read that begins the next keystroke (the second of two
   // quick Escapes, say); the next ReadKey starts with it.
   bool HasPendingByte() const { return pending_ != NoByte; }
@@ -58,10 +64,12 @@ class KeyDecoder {
   bool DecodeControlSequence(KeyPress& key);
   bool DecodeSingleShift(KeyPress& key);
   bool DecodeHighByte(uint8_t first, KeyPress& key);
+  bool DecodeCharacter(uint8_t first, KeyPress& key);
 
   ByteSource& source_;
   bool utf8_;
   int pending_ = NoByte;
+  int unstorable_ = 0;
   ModeAnswer eighthBitMeta_ = ModeAnswer::None;  // xterm mode 1034
   ModeAnswer escapeMeta_ = ModeAnswer::None;     // xterm mode 1036
 };

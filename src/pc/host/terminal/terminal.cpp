@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -28,8 +30,10 @@ namespace host::terminal {
 namespace {
 
 constexpr int PageRows = 25;
+// The program writes rows 1 to 24 only (row 25 is never written), so a
+// terminal of 24 rows shows all of it.
+constexpr int NeededRows = 24;
 constexpr int MaxPageColumns = 132;
-constexpr char TooSmallNotice[] = " kdxcfg needs an 80x25 terminal ";
 
 // xterm sends Alt with a key as the key's character with its eighth bit set
 // unless mode 1036 (Meta sends Escape) is on: save the mode, turn it on, and
@@ -235,6 +239,36 @@ void DrawRow(int row, int columns, const uint8_t* cells, bool monochrome) {
   std::memcpy(shown, cells, bytes);
 }
 
+// A terminal too small for the page: a cleared screen with only the notice,
+// broken into lines that fit, so that nothing of the program stands half
+// erased beside it.
+void DrawTooSmallNotice(int pageColumns) {
+  char needed[96];
+  std::snprintf(needed, sizeof needed,
+                "kdxcfg needs a terminal of at least %dx%d; this one is %dx%d.", pageColumns,
+                NeededRows, COLS, LINES);
+  erase();
+  int row = 0;
+  const char* text = needed;
+  while (*text != '\0' && row < LINES) {
+    int length = static_cast<int>(std::strlen(text));
+    int take = length <= COLS ? length : COLS;
+    if (take < length) {
+      // Break at the last blank that fits, if there is one.
+      int blank = take;
+      while (blank > 0 && text[blank] != ' ')
+        --blank;
+      if (blank > 0) take = blank;
+    }
+    mvaddnstr(row++, 0, text, take);
+    text += take;
+    while (*text == ' ')
+      ++text;
+  }
+  SetCursorVisibility(0);
+  refresh();
+}
+
 // Shows the active page of display memory and places the cursor as the
 // BIOS data area has it. Only the cells that changed since the last frame
 // reach curses, which then sends only what the terminal lacks.
@@ -242,10 +276,22 @@ void DrawScreen() {
   int pageColumns = ReadFarWord(BiosDataSegment, BdaColumns);
   if (pageColumns < 1) pageColumns = 1;
   if (pageColumns > MaxPageColumns) pageColumns = MaxPageColumns;
+  TerminalState& state = State();
+  if (LINES < NeededRows || COLS < pageColumns) {
+    DrawTooSmallNotice(pageColumns);
+    // The next frame that shows the page hands curses every cell.
+    state.shownValid = false;
+    state.wasTooSmall = true;
+    return;
+  }
+  if (state.wasTooSmall) {
+    // Grown back: repaint the lot.
+    clearok(curscr, TRUE);
+    state.wasTooSmall = false;
+  }
   bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
   int rows = PageRows < LINES ? PageRows : LINES;
-  int columns = pageColumns < COLS ? pageColumns : COLS;
-  TerminalState& state = State();
+  int columns = pageColumns;
   if (columns != state.shownColumns) state.shownValid = false;
   state.shownColumns = columns;
   size_t rowBytes = static_cast<size_t>(pageColumns) * 2;
@@ -267,23 +313,9 @@ void DrawScreen() {
   }
   state.shownValid = true;
 
-  bool tooSmall = LINES < PageRows || COLS < pageColumns;
-  if (tooSmall) {
-    // The notice covers cells of the page: the next frame draws them all.
-    state.shownValid = false;
-    attrset(A_REVERSE);
-    mvaddnstr(LINES - 1, 0, TooSmallNotice, COLS);
-    attrset(A_NORMAL);
-  } else if (state.wasTooSmall) {
-    // Grown back: repaint the lot, the notice's row included.
-    clearok(curscr, TRUE);
-  }
-  state.wasTooSmall = tooSmall;
-
   Cursor cursor = BiosCursor();
   CursorLook cursorLook = CursorLookOf(cursor.startLine, cursor.endLine);
-  bool onScreen =
-      cursor.row < rows && cursor.column < columns && !(tooSmall && cursor.row == LINES - 1);
+  bool onScreen = cursor.row < rows && cursor.column < columns;
   bool shown = cursorLook != CursorLook::Hidden && onScreen;
   bool block = cursorLook == CursorLook::Block;
   if (!shown) {
@@ -323,8 +355,25 @@ void FollowResize() {
   State().cursorShape = 0;
 }
 
+std::function<std::string()>& ClosingNote() {
+  static std::function<std::string()> note;
+  return note;
+}
+
+// What became of typed characters that could not be stored, one line; ""
+// when there were none.
+std::string UnstorableNote();
+
+void WriteClosingNote() {
+  std::string lines = UnstorableNote();
+  if (ClosingNote()) lines += ClosingNote()() + "\n";
+  std::fputs(lines.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 [[noreturn]] void EndBySignal(int signalNumber) {
   CloseTerminal();
+  WriteClosingNote();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
   _exit(128 + signalNumber);
@@ -346,9 +395,15 @@ class TerminalKeySource : public KeySource {
       DrawScreen();
       if (!decoder_.HasPendingByte() && !WaitForInput()) continue;
       KeyPress key;
+      int unstorable = decoder_.UnstorableCharacters();
       if (decoder_.ReadKey(key)) return key;
+      // A typed character that cannot be stored: the bell says so at once,
+      // the line after the end says why.
+      if (decoder_.UnstorableCharacters() != unstorable) beep();
     }
   }
+
+  int UnstorableCharacters() const { return decoder_.UnstorableCharacters(); }
 
  private:
   // Waits for a byte from the terminal; false when a signal came first.
@@ -370,6 +425,23 @@ class TerminalKeySource : public KeySource {
 };
 
 TerminalKeySource* keySource = nullptr;
+
+std::string UnstorableNote() {
+  int count = keySource != nullptr ? keySource->UnstorableCharacters() : 0;
+  if (count == 0) return "";
+  char line[320];
+  if (State().utf8) {
+    std::snprintf(line, sizeof line,
+                  "kdxcfg: %d typed character%s not stored: code page 437 has no such letter\n",
+                  count, count == 1 ? " was" : "s were");
+  } else {
+    std::snprintf(line, sizeof line,
+                  "kdxcfg: %d typed byte%s not stored: no code page 437 letter in the "
+                  "locale's %s (a terminal that sends UTF-8 needs a UTF-8 LANG)\n",
+                  count, count == 1 ? " was" : "s were", nl_langinfo(CODESET));
+  }
+  return line;
+}
 
 bool OpenWakePipe() {
   if (wakeRead >= 0) return true;
@@ -504,6 +576,10 @@ KeySource& TerminalKeys() {
   return *keySource;
 }
 
+void SetClosingNote(std::function<std::string()> note) {
+  ClosingNote() = std::move(note);
+}
+
 void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   CloseTerminal();
   if (!errorMessage.empty()) {
@@ -518,6 +594,7 @@ void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   // An ending signal that came while the program could not stop (during
   // the save) ends it now, as that signal.
   if (endingSignal != 0) EndBySignal(endingSignal);
+  WriteClosingNote();
   std::exit(exitCode);
 }
 

@@ -3,6 +3,7 @@
 // the keyboard's. One per process.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pc/host/virtual_pc.h"
@@ -24,6 +25,11 @@ void CloseTerminal();
 // for, and whenever the terminal is resized while it waits, it shows the
 // active page of display memory and the BIOS cursor. Needs OpenTerminal.
 KeySource& TerminalKeys();
+
+// A line for standard error, asked for once the terminal is given back on
+// every end that EndOnTerminal or an ending signal makes, after any error
+// message; none: nothing more is written.
+void SetClosingNote(std::function<std::string()> note);
 
 // Gives the terminal back, shows `errorMessage` (if any) once more on
 // standard error, and exits with `exitCode` (for SetProcessEndHandler).
