@@ -365,11 +365,17 @@ class Case:
         self.script = make_script(rng)
         with_neighbours = rng.random() < 0.25
         self.neighbours = make_neighbours(rng) if with_neighbours and neighbours else {}
+        # DOS has no case; a copy from elsewhere may have a name in lower case.
+        self.config_name = "KDX.CFG"
+        if rng.random() < 0.08:
+            self.config_name = rng.choice(("kdx.cfg", "Kdx.Cfg", "KDX.cfg"))
         self.name = "C%04d" % (index % 10000)
 
     def describe(self):
         size = ("a directory" if self.kind == "directory" else
                 "no KDX.CFG" if self.config is None else "%d bytes" % len(self.config))
+        if self.config_name != "KDX.CFG":
+            size += ", named %s" % self.config_name
         beside = "; beside it " + ", ".join(sorted(self.neighbours)) if self.neighbours else ""
         return ("seed %d, case %d: machine %s, KDX.CFG %s (%s)%s; %d keys: %s"
                 % (self.seed, self.index, self.machine, self.kind, size, beside,
@@ -380,9 +386,9 @@ class Case:
         with open(os.path.join(directory, "KEYS.SCR"), "wb") as keys:
             keys.write(b"".join(bytes(key) for key in self.script.keys))
         if self.kind == "directory":
-            os.mkdir(os.path.join(directory, "KDX.CFG"))
+            os.mkdir(os.path.join(directory, self.config_name))
         if self.config is not None:
-            with open(os.path.join(directory, "KDX.CFG"), "wb") as config:
+            with open(os.path.join(directory, self.config_name), "wb") as config:
                 config.write(self.config)
         for name, contents in self.neighbours.items():
             with open(os.path.join(directory, name), "wb") as neighbour:
@@ -464,6 +470,14 @@ def read(path):
         return None
 
 
+def find(directory, name):
+    """The path of `name` in `directory`, whatever the case of its letters."""
+    for entry in os.listdir(directory):
+        if entry.upper() == name:
+            return os.path.join(directory, entry)
+    return os.path.join(directory, name)
+
+
 def compare(case, dos_dir, host_dir, host_exit, program_file):
     """(list of differences, pages compared, DOS stack use or None)."""
     differences = []
@@ -484,22 +498,28 @@ def compare(case, dos_dir, host_dir, host_exit, program_file):
     dos_screen = read(os.path.join(dos_dir, "SCREEN.TXT"))
     host_screen = read(os.path.join(host_dir, "SCREEN.TXT"))
     if dos_screen != host_screen:
-        differences.append("the screen left at the end differs:\n" + "\n".join(
-            "  %s |%s|" % (name, line.decode("latin-1")) for name, screen in
-            (("DOS ", dos_screen), ("host", host_screen))
-            for line in (screen or b"(none)").split(b"\r\n") if line))
-    dos_cfg = read(os.path.join(dos_dir, "KDX.CFG"))
-    host_cfg = read(os.path.join(host_dir, "KDX.CFG"))
+        rows = [(dos_row, host_row) for dos_row, host_row in
+                zip((dos_screen or b"").split(b"\r\n"), (host_screen or b"").split(b"\r\n"))]
+        differences.append("the screen left at the end differs (DOS %s, host %s):\n" % (
+            "none" if dos_screen is None else "%d bytes" % len(dos_screen),
+            "none" if host_screen is None else "%d bytes" % len(host_screen)) + "\n".join(
+            "  row %2d: DOS  |%s|\n          host |%s|" % (n + 1, d.decode("cp437"),
+                                                     h.decode("cp437"))
+            for n, (d, h) in enumerate(rows) if d != h))
+    dos_cfg = read(find(dos_dir, "KDX.CFG"))
+    host_cfg = read(find(host_dir, "KDX.CFG"))
     if dos_cfg != host_cfg:
         def what(cfg):
             return cfg if isinstance(cfg, str) else "none" if cfg is None else "%d bytes" % len(cfg)
         differences.append("KDX.CFG differs: DOS %s, host %s" % (what(dos_cfg), what(host_cfg)))
-    dos_files = set(os.listdir(dos_dir)) - HOST_FILES - {"EXIT.TXT", program_file}
-    host_files = set(os.listdir(host_dir)) - HOST_FILES
+    # Names are compared as DOS sees them: DOSBox may give a file another
+    # case of the same letters than the host does.
+    dos_files = {n.upper() for n in os.listdir(dos_dir)} - HOST_FILES - {"EXIT.TXT", program_file}
+    host_files = {n.upper() for n in os.listdir(host_dir)} - HOST_FILES
     if dos_files != host_files:
         differences.append("files left: DOS %s, host %s" % (sorted(dos_files), sorted(host_files)))
     for name in sorted((dos_files & host_files) - {"KDX.CFG"}):
-        if read(os.path.join(dos_dir, name)) != read(os.path.join(host_dir, name)):
+        if read(find(dos_dir, name)) != read(find(host_dir, name)):
             differences.append("%s differs between DOS and host" % name)
     for name, contents in case.neighbours.items():
         if read(os.path.join(dos_dir, name)) != contents:
@@ -578,7 +598,7 @@ def main():
                 by_exit[host_exit] = by_exit.get(host_exit, 0) + 1
                 if stack is not None:
                     deepest = max(deepest, stack)
-                host_cfg = read(os.path.join(host_dir, "KDX.CFG"))
+                host_cfg = read(find(host_dir, "KDX.CFG"))
                 if host_exit == "0" and isinstance(host_cfg, bytes) and host_cfg != case.config:
                     saved += 1
                 if not differences:
