@@ -26,15 +26,24 @@ set(KDX_DOS_CORE_SOURCES
     ${kdx_editor_sources} ${kdx_toolkit_sources} ${kdx_services_sources}
     src/pc/dos/file_support.cpp src/pc/dos/machine.cpp)
 
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dos)
+# Every DOS object and program lands in the top build directory, whichever
+# CMakeLists.txt defines it: objects in dos/, programs beside the host's.
+set(KDX_DOS_BINARY_DIR ${PROJECT_BINARY_DIR})
+file(MAKE_DIRECTORY ${KDX_DOS_BINARY_DIR}/dos)
 
-# kdx_dos_compile(SOURCES...): one object per source, each compiled once for
-# every DOS program that links it; the target kdx_dos_objects builds them all.
-set(kdx_dos_objects)
-function(kdx_dos_compile)
+# The object file of `source`, in `variable`.
+function(kdx_dos_object variable source)
+  string(MAKE_C_IDENTIFIER "${source}" stem)
+  set(${variable} ${KDX_DOS_BINARY_DIR}/dos/${stem}.o PARENT_SCOPE)
+endfunction()
+
+# kdx_dos_compile(TARGET SOURCES...): one object per source (a path from the
+# project's root), each compiled once for every DOS program that links it;
+# TARGET builds them. Every program defined afterwards waits for TARGET.
+function(kdx_dos_compile target)
+  set(objects)
   foreach(source ${ARGN})
-    string(MAKE_C_IDENTIFIER "${source}" stem)
-    set(object ${CMAKE_CURRENT_BINARY_DIR}/dos/${stem}.o)
+    kdx_dos_object(object ${source})
     add_custom_command(
       OUTPUT ${object}
       COMMAND ${KDX_DOS_CXX} ${KDX_DOS_FLAGS} -MD -MF ${object}.d -c
@@ -43,63 +52,40 @@ function(kdx_dos_compile)
       DEPFILE ${object}.d
       COMMENT "DOS: compiling ${source}"
       VERBATIM)
-    list(APPEND kdx_dos_objects ${object})
+    list(APPEND objects ${object})
   endforeach()
-  set(kdx_dos_objects ${kdx_dos_objects} PARENT_SCOPE)
-endfunction()
-
-# The object file of `source`, in `variable`.
-function(kdx_dos_object variable source)
-  string(MAKE_C_IDENTIFIER "${source}" stem)
-  set(${variable} ${CMAKE_CURRENT_BINARY_DIR}/dos/${stem}.o PARENT_SCOPE)
+  add_custom_target(${target} DEPENDS ${objects})
+  set_property(GLOBAL APPEND PROPERTY KDX_DOS_OBJECT_TARGETS ${target})
 endfunction()
 
 # kdx_dos_program(NAME FILE SOURCES...): links the objects of the sources
-# with start.S into FILE in the build directory; NAME builds it.
+# with start.S into FILE in the top build directory; NAME builds it.
 function(kdx_dos_program name file)
   set(objects)
   foreach(source src/pc/dos/start.S ${ARGN})
     kdx_dos_object(object ${source})
     list(APPEND objects ${object})
   endforeach()
-  set(elf ${CMAKE_CURRENT_BINARY_DIR}/dos/${name}.elf)
+  set(elf ${KDX_DOS_BINARY_DIR}/dos/${name}.elf)
   set(script ${PROJECT_SOURCE_DIR}/src/pc/dos/exe.ld)
   add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}
+    OUTPUT ${KDX_DOS_BINARY_DIR}/${file}
     COMMAND ${KDX_DOS_LD} -m elf_i386 -T ${script} --gc-sections --no-warn-rwx-segments
             -z noexecstack -Map ${elf}.map -o ${elf} ${objects}
-    COMMAND ${KDX_DOS_OBJCOPY} -O binary ${elf} ${CMAKE_CURRENT_BINARY_DIR}/${file}
+    COMMAND ${KDX_DOS_OBJCOPY} -O binary ${elf} ${KDX_DOS_BINARY_DIR}/${file}
     DEPENDS ${objects} ${script}
     COMMENT "DOS: linking ${file}"
     VERBATIM)
-  add_custom_target(${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file})
-  add_dependencies(${name} kdx_dos_objects)
+  add_custom_target(${name} ALL DEPENDS ${KDX_DOS_BINARY_DIR}/${file})
+  get_property(object_targets GLOBAL PROPERTY KDX_DOS_OBJECT_TARGETS)
+  add_dependencies(${name} ${object_targets})
 endfunction()
 
-set(kdx_dos_program_sources
-    src/pc/dos/start.S src/pc/dos/keyboard_bios.cpp src/pc/dos/keyboard_script.cpp
-    src/pc/dos/program.cpp tests/dos/detect_video.cpp tests/dos/critical_entry.cpp
-    tests/dos/fault_probe.cpp)
-kdx_dos_compile(${KDX_DOS_CORE_SOURCES} ${kdx_dos_program_sources})
-add_custom_target(kdx_dos_objects DEPENDS ${kdx_dos_objects})
+# The core, the platform and the program's entry. The test programs, and
+# the sources only they link, are defined beside their tests in tests/dos/.
+kdx_dos_compile(kdx_dos_objects ${KDX_DOS_CORE_SOURCES} src/pc/dos/start.S
+                src/pc/dos/keyboard_bios.cpp src/dos_main.cpp)
 
 kdx_dos_program(kdxcfg_dos KDXCFG.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_bios.cpp
-                src/pc/dos/program.cpp)
-# The same program with the keyboard from a script and the page dumped at
-# every key wait, for the comparison of the two machines.
-kdx_dos_program(kdxtest_dos KDXTEST.EXE ${KDX_DOS_CORE_SOURCES} src/pc/dos/keyboard_script.cpp
-                src/pc/dos/program.cpp)
-# The adapter detection alone, for the test on DOSBox's machine types.
-kdx_dos_program(kdx_detect_dos DETECT.EXE ${kdx_toolkit_sources} src/pc/dos/machine.cpp
-                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
-                tests/dos/detect_video.cpp)
-# The critical-error guard's INT 24h entry, entered as DOS enters it.
-kdx_dos_program(kdx_criterr_dos CRITERR.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
-                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
-                tests/dos/critical_entry.cpp)
-# What the fault test reads back from DOS: the screen a program left, and
-# the current directory of a drive under the critical-error guard.
-kdx_dos_program(kdx_faults_dos FAULTS.EXE ${kdx_services_sources} src/pc/dos/machine.cpp
-                src/pc/dos/file_support.cpp src/pc/dos/keyboard_bios.cpp
-                tests/dos/fault_probe.cpp)
+                src/dos_main.cpp)
 set(KDX_DOS_BUILT TRUE)

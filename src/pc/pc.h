@@ -55,6 +55,8 @@ struct FarAddress {
 // (display memory, the BIOS data area at 0040h, the PSP and the environment
 // block, the interrupt vector table). A word at offset FFFFh takes its high
 // byte from offset 0000h of the same segment, as the 8086 does.
+// The platform provides the byte accesses; a word access is two of them,
+// low byte first, on every platform.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
 uint16_t ReadFarWord(uint16_t segment, uint16_t offset);
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);

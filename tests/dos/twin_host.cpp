@@ -2,7 +2,7 @@
 // editor on the virtual PC, its keys from a script and its text page dumped
 // at every key wait, in the same formats as the DOS test build KDXTEST.EXE:
 // KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets
-// the page at each wait, as pc/dos/page_dump.h reads it on both machines;
+// the page at each wait, as page_dump.h reads it on both machines;
 // SCREEN.TXT the characters of the page the program leaves when it ends. The
 // program ends with exit code 254 when the script has no key left.
 //
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "pc/dos/page_dump.h"
+#include "page_dump.h"
 #include "pc/host/virtual_pc.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"

@@ -82,18 +82,8 @@ void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
                : "memory");
 }
 
-// A word is two byte accesses, so that one at offset FFFFh wraps to offset
-// 0000h as on the 8086 instead of faulting at the segment's end.
-uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
-  uint8_t low = ReadFarByte(segment, offset);
-  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
-  return MakeWord(high, low);
-}
-
-void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  WriteFarByte(segment, offset, LowByte(value));
-  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
-}
+// ReadFarWord and WriteFarWord, over the two above.
+#include "pc/far_word.h"
 
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};

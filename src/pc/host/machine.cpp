@@ -263,22 +263,14 @@ uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
   return value;
 }
 
-uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
-  uint8_t low = ReadFarByte(segment, offset);
-  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
-  return MakeWord(high, low);
-}
-
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
   uint32_t linear = host::machine::LinearAddress(segment, offset) & 0xFFFFF;
   host::machine::Memory()[linear] = value;
   host::LogDisplayAccess(host::EventKind::DisplayWrite, linear, value);
 }
 
-void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  WriteFarByte(segment, offset, LowByte(value));
-  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
-}
+// ReadFarWord and WriteFarWord, over the two above.
+#include "pc/far_word.h"
 
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};

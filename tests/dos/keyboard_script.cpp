@@ -6,8 +6,8 @@
 // Everything but the keyboard is the real machine.
 #include <stdint.h>
 
+#include "page_dump.h"
 #include "pc/dos/dos_machine.h"
-#include "pc/dos/page_dump.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
 
