@@ -17,7 +17,7 @@ flags=(--target=i386-unknown-none -m16 -std=c++20 -ffreestanding -fno-exceptions
 
 failed=0
 mapfile -t sources < <(cd "$root" && ls src/editor/*.cpp src/toolkit/*.cpp src/services/*.cpp 2>/dev/null || true)
-mapfile -t headers < <(cd "$root" && ls src/pc/pc.h src/pc/ibm_pc.h src/text.h src/editor/*.h src/toolkit/*.h src/services/*.h 2>/dev/null || true)
+mapfile -t headers < <(cd "$root" && ls src/pc/pc.h src/pc/ibm_pc.h src/text.h src/keys.h src/editor/*.h src/toolkit/*.h src/services/*.h 2>/dev/null || true)
 if [ ${#sources[@]} -eq 0 ]; then
   echo "freestanding: no core source files found under $root/src" >&2
   exit 1

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit, scenario and end-to-end
-# tests with the compile of the core for the 16-bit target and the DOS
-# programs under DOSBox, then the host tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer (the DOS programs are not host code), and
-# a short run of each fuzz target. JOBS caps the build's parallel jobs.
+# Checks the sources' format, builds everything and runs every test: the
+# unit, scenario and end-to-end tests with the compile of the core for the
+# 16-bit target and the DOS programs under DOSBox, then the host tests once
+# more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOS
+# programs are not host code), and a short run of each fuzz target. JOBS
+# caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
 jobs=${JOBS:-$(nproc)}
+
+# The C and C++ sources are formatted as .clang-format says; cheap, so first.
+find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"

@@ -242,20 +242,20 @@ const char* DosErrorMessage(DosError error) {
       return "Path/File access error";
     case DosInvalidHandle:
       return "Bad file handle";
-    case 15:
+    case DosInvalidDrive:
       return "Invalid drive";
-    case 19:
+    case DosWriteProtected:
       return "Disk write-protected";
-    case 21:
+    case DosDriveNotReady:
       return "Drive not ready";
     case DosWriteFault:
     case DosReadFault:
-    case 31:  // general failure
-    case 83:  // the critical-error handler answered fail
+    case DosGeneralFailure:
+    case DosFailedByHandler:
       return "Device I/O error";
-    case 32:
+    case DosSharingViolation:
       return "File sharing violation";
-    case 33:
+    case DosLockViolation:
       return "File lock violation";
     case DosDiskFull:
       return "Disk full";

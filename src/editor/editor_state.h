@@ -20,11 +20,21 @@ inline constexpr char TitleLine[] =
 
 struct EditorState {
   ViewerTable table;
-  Text configPath;
+  Text configPath;  // KDX.CFG beside the program file, as DOS names it
+  // The main list's lines: views of the table's records, in table order.
   TextView listLines[MaxEntries];
+  // Rows of the main list's window: the entry count, at most MaxVisibleRows.
   int16_t visibleRows;
+  // In and out at once, as the toolkit's calls take it: going into PickList
+  // the number of list lines, coming out the KeyCode that ended the list;
+  // going into EditField its start mode, coming out the key that ended the
+  // field.
   KeyCode lastKey;
+  // The entry the pick list left highlighted, from 1 (0: none, the table
+  // is empty); what Edit and Delete work on.
   int16_t highlighted;
+  // Set once Add, Edit or Delete has started, even if it was cancelled:
+  // Quit then asks whether to save.
   bool tableChanged;
   // KDX.CFG as it was read (all zero: there was none), so that a change
   // another program makes meanwhile is not saved over unasked.

@@ -5,13 +5,12 @@
 #include "editor/console.h"
 #include "editor/editor_state.h"
 #include "editor/viewer_table.h"
-#include "pc/ibm_pc.h"
+#include "keys.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-constexpr KeyCode EscapeKey = CharEscape;
 // Any low byte but 1 and 2 makes EditField set up a new field rather than
 // resume the last one.
 constexpr KeyCode NewFieldKey = 0;
@@ -52,7 +51,7 @@ bool EditEntryField(const char* label, uint8_t* field, uint16_t width, int16_t r
   EditField(text, usedLength, editor.lastKey, anyCharacter, upperCase, MakeAttribute(7, 0),
             MakeAttribute(0, 7), row, FieldColumn);
   AssignField(field, width, text);
-  return editor.lastKey == EscapeKey;
+  return editor.lastKey == KeyCodeOf(keys::Escape);
 }
 
 bool EditExt(ViewerEntry& entry) {

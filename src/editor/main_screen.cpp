@@ -6,7 +6,7 @@
 #include "editor/console.h"
 #include "editor/editor_state.h"
 #include "editor/viewer_table.h"
-#include "pc/ibm_pc.h"
+#include "keys.h"
 #include "services/services.h"
 #include "text.h"
 #include "toolkit/toolkit.h"
@@ -15,12 +15,6 @@ namespace {
 
 constexpr int16_t ListRow = 5;
 constexpr int16_t ListColumn = 5;
-
-constexpr KeyCode InsertKey = -ScanInsert;
-constexpr KeyCode DeleteKey = -ScanDelete;
-constexpr KeyCode F3Key = -ScanF3;
-constexpr KeyCode F1Key = -ScanF1;
-constexpr KeyCode EscapeKey = CharEscape;
 
 const char* const ColumnHeading = "Ext   Viewer";
 const char* const KeyLine = "ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit";
@@ -47,15 +41,15 @@ void DrawListFrame() {
 }
 
 void RunCommand(KeyCode key) {
-  if (key == InsertKey) {
+  if (key == KeyCodeOf(keys::Insert)) {
     AddEntry();
-  } else if (key == DeleteKey) {
+  } else if (key == KeyCodeOf(keys::Delete)) {
     DeleteEntry();
-  } else if (key == F3Key) {
+  } else if (key == KeyCodeOf(keys::F3)) {
     EditEntry();
-  } else if (key == F1Key) {
+  } else if (key == KeyCodeOf(keys::F1)) {
     ShowHelp();
-  } else if (key == EscapeKey) {
+  } else if (key == KeyCodeOf(keys::Escape)) {
     QuitEditor();
   }
 }
@@ -83,6 +77,8 @@ void RunMainScreen() {
     DrawListFrame();
     const int16_t normalAttribute = MakeAttribute(7, 0);
     const int16_t highlightAttribute = MakeAttribute(0, 7);
+    // The pick list takes the count of its lines in the key's place and
+    // gives back there the key that ended it.
     editor.lastKey = editor.table.entryCount;
     editor.highlighted = 0;
     PickList(editor.listLines, editor.visibleRows, editor.lastKey, editor.highlighted,

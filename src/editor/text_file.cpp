@@ -62,13 +62,12 @@ void PutByte(TextFile& file, uint8_t byte) {
 
 bool FileExists(const Text& path) {
   // The transfer area holds the find-first buffer, then the ASCIIZ path.
-  constexpr uint16_t FindBufferSize = 43;
   constexpr uint16_t PathOffset = 48;
   static_assert(PathOffset + MaxLookupPathLength + 1 <= TransferAreaSize, "the path fits");
   if (path.length > MaxLookupPathLength) return false;
 
   FarAddress area = TransferArea();
-  for (uint16_t i = 0; i < FindBufferSize; ++i)
+  for (uint16_t i = 0; i < DtaFindSize; ++i)
     WriteFarByte(area.segment, static_cast<uint16_t>(area.offset + i), 0);
   uint16_t pathStart = static_cast<uint16_t>(area.offset + PathOffset);
   for (uint16_t i = 0; i < path.length; ++i)

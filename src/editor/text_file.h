@@ -20,8 +20,8 @@ inline constexpr uint16_t MaxLookupPathLength = 207;
 bool FileExists(const Text& path);
 
 // A table of 500 entries (33,500 bytes) is read in 18 calls. The buffer
-// lies on the stack, which in the DOS program is 6 KiB: loading with this
-// one takes 4,022 bytes of it, with one of 4096 bytes 6,070.
+// lies on the stack, which in the DOS program is small: a larger one does
+// not fit beside the rest of a load (README gives the measured figures).
 inline constexpr uint16_t TextFileBufferSize = 2048;
 
 struct TextFile {

@@ -1,18 +1,21 @@
 // The names of the IBM PC and MS-DOS as the program speaks to them: interrupt
-// and function numbers, the BIOS data area, display memory and its ports, the
-// keyboard's scan codes. The core, the virtual PC and the DOS platform all
-// take the machine's numbers from here.
+// and function numbers, the BIOS data area, display memory and its ports, and
+// (from keys.h) the keyboard's scan and character codes. The core, the
+// virtual PC and the DOS platform all take the machine's numbers from here.
 //
-// Freestanding: only <stdint.h>.
+// Freestanding: only <stdint.h> and keys.h.
 #pragma once
 
 #include <stdint.h>
+
+#include "keys.h"
 
 // -------------------------------------------------------------- interrupts
 
 inline constexpr uint8_t VideoInterrupt = 0x10;
 inline constexpr uint8_t KeyboardInterrupt = 0x16;
 inline constexpr uint8_t DosInterrupt = 0x21;
+inline constexpr uint8_t TerminateInterrupt = 0x22;  // the address a process ends at
 inline constexpr uint8_t CriticalErrorInterrupt = 0x24;
 
 // INT 10h, function in AH.
@@ -57,9 +60,28 @@ inline constexpr uint8_t AttributeReadOnly = 0x01;
 inline constexpr uint8_t AttributeHidden = 0x02;
 inline constexpr uint8_t AttributeSystem = 0x04;
 inline constexpr uint8_t AttributeDirectory = 0x10;
+inline constexpr uint8_t AttributeArchive = 0x20;
 
-// The program segment prefix: the segment of the environment block.
-inline constexpr uint16_t PspEnvironmentSegment = 0x2C;
+// The program segment prefix, by offset.
+inline constexpr uint16_t PspExitCall = 0x00;            // INT 20h
+inline constexpr uint16_t PspMemoryTop = 0x02;           // first segment beyond the program
+inline constexpr uint16_t PspSavedVectors = 0x0A;        // INT 22h, 23h, 24h: offset, segment
+inline constexpr uint16_t PspEnvironmentSegment = 0x2C;  // of the environment block
+inline constexpr uint16_t PspDosCall = 0x50;             // INT 21h, RETF
+inline constexpr uint16_t PspFirstFcb = 0x5C;            // drive, then 11 name bytes
+inline constexpr uint16_t PspSecondFcb = 0x6C;
+inline constexpr uint16_t PspCommandTail = 0x80;  // its length, then its bytes
+
+// The find-first buffer in the disk transfer area, by offset.
+inline constexpr uint16_t DtaSearchDrive = 0x00;
+inline constexpr uint16_t DtaSearchTemplate = 0x01;  // 11 bytes, name and extension
+inline constexpr uint16_t DtaSearchAttribute = 0x0C;
+inline constexpr uint16_t DtaAttribute = 0x15;
+inline constexpr uint16_t DtaTime = 0x16;
+inline constexpr uint16_t DtaDate = 0x18;
+inline constexpr uint16_t DtaSize = 0x1A;  // a double word, low word first
+inline constexpr uint16_t DtaName = 0x1E;  // ASCIIZ, at most 13 bytes
+inline constexpr uint16_t DtaFindSize = 43;
 
 // ----------------------------------------------------- the BIOS data area
 
@@ -111,31 +133,3 @@ inline constexpr uint8_t DisplayVgaMono = 0x07;
 inline constexpr uint8_t DisplayVgaColour = 0x08;
 inline constexpr uint8_t DisplayMcgaMono = 0x0B;
 inline constexpr uint8_t DisplayMcgaColour = 0x0C;
-
-// ---------------------------------------------------------------- keyboard
-
-// Scan codes as INT 16h gives them in AH.
-inline constexpr uint8_t ScanEscape = 0x01;
-inline constexpr uint8_t ScanBackspace = 0x0E;
-inline constexpr uint8_t ScanTab = 0x0F;
-inline constexpr uint8_t ScanAltR = 0x13;
-inline constexpr uint8_t ScanEnter = 0x1C;
-inline constexpr uint8_t ScanAltC = 0x2E;
-inline constexpr uint8_t ScanF1 = 0x3B;
-inline constexpr uint8_t ScanF3 = 0x3D;
-inline constexpr uint8_t ScanHome = 0x47;
-inline constexpr uint8_t ScanUp = 0x48;
-inline constexpr uint8_t ScanPgUp = 0x49;
-inline constexpr uint8_t ScanLeft = 0x4B;
-inline constexpr uint8_t ScanRight = 0x4D;
-inline constexpr uint8_t ScanEnd = 0x4F;
-inline constexpr uint8_t ScanDown = 0x50;
-inline constexpr uint8_t ScanPgDn = 0x51;
-inline constexpr uint8_t ScanInsert = 0x52;
-inline constexpr uint8_t ScanDelete = 0x53;
-
-// Character codes of the keys that have one, as INT 16h gives them in AL.
-inline constexpr uint8_t CharBackspace = 8;
-inline constexpr uint8_t CharTab = 9;
-inline constexpr uint8_t CharEnter = 13;
-inline constexpr uint8_t CharEscape = 27;

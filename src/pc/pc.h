@@ -58,9 +58,18 @@ struct FarAddress {
 // The platform provides the byte accesses; a word access is two of them,
 // low byte first, on every platform.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
-uint16_t ReadFarWord(uint16_t segment, uint16_t offset);
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
-void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+inline uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = ReadFarByte(segment, offset);
+  uint8_t high = ReadFarByte(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+
+inline void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  WriteFarByte(segment, offset, LowByte(value));
+  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+}
 
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
@@ -103,9 +112,17 @@ inline constexpr DosError DosPathNotFound = 3;
 inline constexpr DosError DosTooManyOpenFiles = 4;
 inline constexpr DosError DosAccessDenied = 5;
 inline constexpr DosError DosInvalidHandle = 6;
+inline constexpr DosError DosInvalidDrive = 15;
+inline constexpr DosError DosNoMoreFiles = 18;
+inline constexpr DosError DosWriteProtected = 19;
+inline constexpr DosError DosDriveNotReady = 21;
 inline constexpr DosError DosWriteFault = 29;
 inline constexpr DosError DosReadFault = 30;
+inline constexpr DosError DosGeneralFailure = 31;
+inline constexpr DosError DosSharingViolation = 32;
+inline constexpr DosError DosLockViolation = 33;
 inline constexpr DosError DosDiskFull = 39;
+inline constexpr DosError DosFailedByHandler = 83;  // the critical-error handler answered fail
 
 typedef uint16_t FileHandle;
 

@@ -2,6 +2,11 @@
 // current drive and directory filled in (under a critical-error guard), and
 // the in-place sort of record arrays by a typed key. Reaches the machine only
 // through pc/pc.h.
+//
+// The calls are contracts in their general form: the sort takes text keys
+// of any length and integer and floating-point keys, ascending or
+// descending. The program uses a part: an ascending sort of the viewer
+// table by its three-byte text key.
 #pragma once
 
 #include <stddef.h>

@@ -242,11 +242,11 @@ KeyResult TypeCharacter(uint8_t character, const int16_t& numericOnly, FieldCurs
 KeyResult HandleExtendedKey(uint8_t scan, const Text& text, FieldCursor& cursor) {
   switch (scan) {
     case ScanLeft:
-      if (cursor.column == field.startColumn) return End(-ScanLeft);
+      if (cursor.column == field.startColumn) return End(KeyCodeOf(keys::Left));
       --cursor.column;
       return GoOn(MoveCursor);
     case ScanRight:
-      if (cursor.column == field.endColumn) return End(-ScanRight);
+      if (cursor.column == field.endColumn) return End(KeyCodeOf(keys::Right));
       ++cursor.column;
       return GoOn(MoveCursor);
     case ScanDelete:
@@ -258,11 +258,12 @@ KeyResult HandleExtendedKey(uint8_t scan, const Text& text, FieldCursor& cursor)
     case ScanEnd:
       cursor.column = FindTextEnd().column;
       return GoOn(MoveCursor);
-    case ScanAltC:
+    // Alt+C and Alt+R: the C and R keys with character code 0.
+    case ScanC:
       ClearField();
       cursor.column = field.startColumn;
       return GoOn(MoveCursor);
-    case ScanAltR:
+    case ScanR:
       PaintText(text);  // the cursor stays where it is
       return GoOn(ReadKey);
     case ScanInsert:
@@ -270,7 +271,7 @@ KeyResult HandleExtendedKey(uint8_t scan, const Text& text, FieldCursor& cursor)
       return GoOn(ShapeCursor);
     default:
       // Up, Down, PgUp, F1, ... are the caller's; Ctrl+Break (scan 0) gives 0.
-      return End(static_cast<KeyCode>(-scan));
+      return End(KeyCodeOf(KeyPress{0, scan}));
   }
 }
 

@@ -7,21 +7,11 @@
 
 namespace {
 
-struct KeyPressed {
-  uint8_t character;
-  uint8_t scan;
-};
-
-KeyPressed WaitForKey() {
+KeyPress WaitForKey() {
   Registers registers = {};
   registers.ax = MakeWord(KeyboardReadKey, 0);
   Interrupt(KeyboardInterrupt, registers);
-  return KeyPressed{LowByte(registers.ax), HighByte(registers.ax)};
-}
-
-KeyCode KeyCodeOf(KeyPressed key) {
-  if (key.character != 0) return key.character;
-  return static_cast<KeyCode>(-key.scan);
+  return KeyPress{LowByte(registers.ax), HighByte(registers.ax)};
 }
 
 struct ListWindow {
@@ -135,7 +125,7 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
 
   DrawWindow(list);
   for (;;) {
-    KeyPressed key = WaitForKey();
+    KeyPress key = WaitForKey();
     MoveResult result = key.character == 0 ? MoveSelection(list, key.scan, count) : NotAMovementKey;
     if (result == NotAMovementKey) {
       countKey = KeyCodeOf(key);

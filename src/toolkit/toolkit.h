@@ -1,17 +1,18 @@
 // The screen toolkit: adapter detection and direct display-memory output,
 // colour attributes, frames, the scrolling pick list and the single-line
 // field editor. Reaches the machine only through pc/pc.h.
+//
+// The calls are contracts in their general form: frames of four styles on
+// any page, fields that take any character or digits only, in any case,
+// new or resumed. The program uses a part: a double frame on the active
+// page, and fields set up new, for any character, stored in capitals.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "keys.h"  // KeyCode: the keys as the pick list and the field editor give them
 #include "text.h"
-
-// A key as the toolkit returns it: a character code 1 to 255, or the negative
-// of an extended key's scan code (Insert -82, F1 -59, ...), or 0 for a key
-// with both codes 0 (Ctrl+Break).
-typedef int16_t KeyCode;
 
 // ------------------------------------------------------------ video state
 

@@ -146,7 +146,7 @@ check "cpack -G DEB in a fresh build tree succeeds" test "$status" -eq 0
 [ "$status" -eq 0 ] || tail -n 30 "$scratch/fresh.log"
 check "the fresh package is made" test -n "$(find "$fresh/package" -maxdepth 1 -name 'kdxcfg_*.deb')"
 check "the installed command was built" test -x "$fresh/install-bin/kdxcfg"
-for unbuilt in test_pc test_editor kdxcfg KDXCFG.COM KDXTEST.COM tests/e2e/screen_fixture; do
+for unbuilt in test_pc test_editor kdxcfg KDXCFG.EXE KDXTEST.EXE tests/e2e/screen_fixture; do
   check "cpack did not build $unbuilt" test ! -e "$fresh/$unbuilt"
 done
 

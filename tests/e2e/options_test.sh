@@ -9,8 +9,7 @@ program=${1:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 version=${2:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/check_lib.sh"
 
 missing="$scratch/no such dir"
 touch "$scratch/a file"
@@ -29,10 +28,9 @@ run_case() {  # run_case CODE STREAM FIRST-LINE ARGUMENT...
   local line
   line=$(head -n 1 "$scratch/$stream")
   if [ "$got" = "$code" ] && [ "$line" = "$first" ] && [ ! -s "$scratch/$other" ]; then
-    passed=$((passed + 1))
+    pass
   else
-    failed=$((failed + 1))
-    echo "FAIL: kdxcfg $*: exit code $got (wanted $code), first line on std$stream:"
+    fail "kdxcfg $*: exit code $got (wanted $code), first line on std$stream:"
     echo "  got:    $line"
     echo "  wanted: $first"
     [ ! -s "$scratch/$other" ] || echo "  and on std$other: $(head -n 1 "$scratch/$other")"
@@ -74,11 +72,6 @@ run_case 2 err "kdxcfg: unexpected argument '$scratch'; the directory is given b
 run_case 2 err "kdxcfg: unexpected argument 'two'; kdxcfg takes one DIR, the directory of KDX.CFG" "$scratch" two
 run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"
 
-check() {
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAIL: $what"; fi
-}
 check "a refused --dir is not created" test ! -e "$missing"
 check "no KDX.CFG anywhere" test -z "$(find "$scratch" -name KDX.CFG)"
 "$program" --help >"$scratch/help"
@@ -91,5 +84,4 @@ done
 check "an unknown option points to --help" \
   test "$(sed -n 2p "$scratch/err")" = "Try 'kdxcfg --help' for more information."
 
-echo "options: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish options

@@ -21,20 +21,8 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-# A script may define on_failure to show more (the screen, say).
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-  if declare -F on_failure >/dev/null; then on_failure; fi
-}
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then pass; else fail "$what"; fi
-}
+# pass, fail, check and finish.
+source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 
 # Waits up to 10 s for a command to succeed (the sanitizer build starts
 # slowly).
@@ -45,11 +33,4 @@ wait_for() {
     sleep 0.05
   done
   return 1
-}
-
-# The closing line, and the script's exit status.
-finish() {  # finish LABEL
-  echo "$1: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
 }

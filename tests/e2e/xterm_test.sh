@@ -13,26 +13,12 @@ set -uo pipefail
 program=${1:?usage: xterm_test.sh PATH-TO-kdxcfg}
 export LC_ALL=C.UTF-8
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
+source "$(dirname "$0")/check_lib.sh"
+on_failure() {
   if [ -n "${last_screen:-}" ]; then
     echo "  last screen:"
     sed 's/^/  | /' <<<"$last_screen"
   fi
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass; else fail "$what"; fi
-}
-finish() {
-  echo "xterm end to end: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
 }
 wait_for() {  # up to 10 s
   local i
@@ -123,7 +109,7 @@ find_window() {
 if ! wait_for find_window; then
   echo "FAIL: no xterm window came up"
   cat "$scratch/xterm.log"
-  finish
+  finish "xterm end to end"
 fi
 # xterm ignores events sent to a window (xdotool --window): give it the
 # focus and type as the keyboard would.
@@ -133,7 +119,7 @@ focused() {
 }
 if ! wait_for focused; then
   echo "FAIL: the xterm window does not take the focus"
-  finish
+  finish "xterm end to end"
 fi
 
 press() { timeout 10 xdotool key --clearmodifiers "$@"; }
@@ -164,7 +150,7 @@ row_is() {  # row_is ROW TEXT: ROW is TEXT, trailing blanks aside
 key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
 if ! wait_for shows "$key_line"; then
   fail "kdxcfg did not come up in xterm"
-  finish
+  finish "xterm end to end"
 fi
 list_row() { printf '  ║ %-65s ║' "$1"; }  # a row of the list, the frame's sides included
 check "xterm's default size, 24 rows: the key line on the last" row_is 24 "$key_line"
@@ -246,4 +232,4 @@ check "xterm's Meta mode is back as it was (1036 reset)" \
 
 echo "The screen after Alt+C:"
 sed 's/^/  | /' <<<"$alt_c_screen"
-finish
+finish "xterm end to end"

@@ -28,9 +28,7 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
   Press(keys::Insert);
   Look("next add");
   Press(keys::Escape);
-  Press(keys::Escape);
-  Type("n");
-  Press(keys::Enter);
+  QuitWithoutSaving();
   RunToQuit();
 
   const Screen& refused = Seen("refused");
@@ -42,8 +40,9 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
   EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
 }
 
-// The duplicate test compares the three bytes as they are: case counts, and
-// the NULs a fresh slot leaves behind differ from blanks.
+// The duplicate test compares the three bytes as they are: each of them
+// counts, case counts, and the NULs a fresh slot leaves behind differ from
+// blanks.
 struct NearDuplicateCase {
   const char* fileExt;
   const char* typed;  // ends the extension field by itself or with Enter
@@ -51,12 +50,12 @@ struct NearDuplicateCase {
 };
 
 void PrintTo(const NearDuplicateCase& c, std::ostream* out) {
-  *out << "file ext [" << c.fileExt << "]";
+  *out << "file ext [" << c.fileExt << "], typed [" << c.typed << "]";
 }
 
 class AddBesideANearDuplicate : public EditorScenarioCases<NearDuplicateCase> {};
 
-TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded) {
+TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersInAnyByteIsAdded) {
   const NearDuplicateCase& c = GetParam();
   WriteConfig(ConfigLine(c.fileExt, "less ~"));
   Press(keys::Insert);
@@ -64,9 +63,7 @@ TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded)
   Look("viewer field");
   Type("view ~");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   EXPECT_EQ(Seen("viewer field").Trimmed(20).substr(0, 11), "    Viewer:");
@@ -75,15 +72,19 @@ TEST_P(AddBesideANearDuplicate, AnExtensionThatDiffersOnlyInCaseOrInNulsIsAdded)
   const std::string added = ConfigLine(c.savedExt, "VIEW ~");
   // txt and TXT sort as equal, and the sort exchanges two equal records,
   // so the added entry ends up first; T and two NULs sorts before T and
-  // two blanks.
+  // two blanks; each of AOT, DAT and DOC sorts before DOT.
   EXPECT_EQ(saved, added + fromFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorScenario, AddBesideANearDuplicate,
                          ::testing::Values(NearDuplicateCase{"txt", "txt", "TXT"},
-                                           NearDuplicateCase{"T", "T\r", "T"}),
+                                           NearDuplicateCase{"T", "T\r", "T"},
+                                           NearDuplicateCase{"DOT", "aot", "AOT"},
+                                           NearDuplicateCase{"DOT", "dat", "DAT"},
+                                           NearDuplicateCase{"DOT", "doc", "DOC"}),
                          [](const auto& info) {
-                           return CaseName(info.index, std::string("file ") + info.param.fileExt);
+                           return CaseName(info.index, std::string("file ") + info.param.fileExt +
+                                                           " added " + info.param.savedExt);
                          });
 
 TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTyped) {
@@ -98,9 +99,7 @@ TEST_F(EditorScenario, AddLeftWithEscapeInTheViewerStartsTheNextAddFromWhatWasTy
   Press(keys::Enter);
   Look("next viewer");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {});
@@ -122,9 +121,7 @@ TEST_F(EditorScenario, AddAfterADeleteStartsFromTheFormerLastEntry) {
   Press(keys::Enter);
   Look("add viewer");
   Press(keys::Escape);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {ListLine("COM", "run ~"), ListLine("TXT", "less ~")});
@@ -157,9 +154,7 @@ TEST_P(DeleteAnswered, GoesOnlyWhenTheAnswerHoldsAY) {
   Look("question");
   Type(c.answer);
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const Screen& question = Seen("question");
@@ -190,9 +185,7 @@ TEST_F(EditorScenario, DeleteAnsweredWithACommaAsksAgainOnANewRow) {
   Look("asked again");
   Type("y");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const Screen& again = Seen("asked again");
@@ -219,9 +212,7 @@ TEST_F(EditorScenario, QuitAfterDeletingEveryEntryWritesAnEmptyFile) {
   Look("after delete");
   Press(keys::F3);
   Look("after edit");
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("empty"), {});
@@ -300,9 +291,7 @@ TEST_F(EditorScenario, EditMayGiveAnEntryTheExtensionOfAnother) {
   Press(keys::F3);
   Type("txt");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   const std::string saved = ReadConfig();
@@ -370,9 +359,7 @@ TEST_P(ConfigChangedMeanwhile, IsSavedOverOnlyOnASecondYes) {
   Type("y");
   Press(keys::Enter);
   Meanwhile([&] { WriteConfig(appended); });
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   Look("second question");
   Type(c.answer);
   Press(keys::Enter);
@@ -398,9 +385,7 @@ TEST_F(EditorScenario, ConfigNoOneChangedIsSavedWithoutASecondQuestion) {
   Press(keys::Delete);
   Type("y");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
   EXPECT_EQ(ReadConfig(), ConfigLine("ZIP", "unzip -l ~"));
 }

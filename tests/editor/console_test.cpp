@@ -11,18 +11,12 @@
 
 #include "editor/editor.h"
 #include "editor/text_file.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-Text MakeText(const std::string& value) {
-  Text text;
-  SetText(text, reinterpret_cast<const uint8_t*>(value.data()),
-          static_cast<uint16_t>(value.size()));
-  return text;
-}
 
 // Columns `from` to `to` (from 1) of a row of the active page.
 std::string RowSlice(int row, int from, int to) {
@@ -264,7 +258,7 @@ TEST_F(ConsoleTest, BackspaceTakesBackCharactersAcrossTheWrap) {
 }
 
 TEST_F(ConsoleTest, WaitForKeyTakesOneKeyOrdinaryOrExtended) {
-  Press({host::keys::F1, host::KeyPress{'x', 0x2D}});
+  Press({host::keys::F1, host::KeyPress{'x', ScanX}});
   WaitForKey();
   EXPECT_EQ(KeysLeft(), 1u);
   WaitForKey();
@@ -273,20 +267,10 @@ TEST_F(ConsoleTest, WaitForKeyTakesOneKeyOrdinaryOrExtended) {
 
 class ConsoleFileTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    char pattern[] = "/tmp/kdx_console_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
-    ConsoleTest::TearDown();
-  }
-  Text DosPath(const std::string& name) { return MakeText(host::DosPathOf(directory_ + name)); }
+  Text DosPath(const std::string& name) { return DosPathText(directory_ + name); }
 
-  std::string directory_;
+  TemporaryDirectory temporary_{"console"};
+  const std::string directory_ = temporary_.path();
 };
 
 TEST_F(ConsoleFileTest, FileExistsFindsOrdinaryFilesOnly) {

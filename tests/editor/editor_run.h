@@ -20,6 +20,7 @@
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "pc/host/virtual_pc.h"
+#include "test_support.h"
 #include "toolkit/toolkit.h"
 #include "virtual_machine.h"
 
@@ -148,17 +149,11 @@ class EditorScenario : public VirtualMachineTest {
     currentDirectory_.clear();
     hiddenPath_.clear();
     setup_ = host::MachineSetup{};
-    char pattern[] = "/tmp/kdx_scenario_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    temporary_.Renew();
+    root_ = temporary_.path();
     programDir_ = root_ / "Utils";
     fs::create_directories(programDir_);
     setup_.programPath = (programDir_ / "KDXCFG.EXE").string();
-  }
-  void TearDown() override {
-    VirtualMachineTest::TearDown();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   fs::path ConfigPath() const { return programDir_ / "KDX.CFG"; }
@@ -208,6 +203,10 @@ class EditorScenario : public VirtualMachineTest {
     EXPECT_EQ(KeysLeft(), 0u) << "keys left unread";
   }
 
+  // Quit from the main screen and answer the save question, with Enter.
+  void QuitAndSave() { AnswerQuit("y"); }
+  void QuitWithoutSaving() { AnswerQuit("n"); }
+
   // Saves the screen under `name` the moment the program next asks for a
   // key, which is when the user would read it.
   void Look(const std::string& name) {
@@ -220,6 +219,13 @@ class EditorScenario : public VirtualMachineTest {
     bool has = screens_.count(name) != 0;
     EXPECT_TRUE(has) << "no screen captured as " << name;
     return has ? screens_.at(name) : blank;
+  }
+
+  TemporaryDirectory temporary_{"scenario"};
+  void AnswerQuit(const char* answer) {
+    Press(host::keys::Escape);
+    Type(answer);
+    Press(host::keys::Enter);
   }
 
   fs::path root_;

@@ -27,6 +27,7 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -83,9 +84,7 @@ class SaveFaultTest : public VirtualMachineTest {
  protected:
   void SetUp() override {
     VirtualMachineTest::SetUp();
-    char pattern[] = "/tmp/kdx_faults_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temporary_.path();
     copies_ = root_ + "/copies";
     fs::create_directories(copies_);
     const char* tmpdir = std::getenv("TMPDIR");
@@ -98,8 +97,6 @@ class SaveFaultTest : public VirtualMachineTest {
   void TearDown() override {
     if (!directory_.empty()) SetImmutable(directory_, false);
     if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
     if (savedTmpdir_.empty()) {
       unsetenv("TMPDIR");
     } else {
@@ -134,13 +131,9 @@ class SaveFaultTest : public VirtualMachineTest {
   }
 
  public:
-  Text configPath() const {
-    Text path;
-    std::string dos = host::DosPathOf(hostPath_);
-    SetText(path, reinterpret_cast<const uint8_t*>(dos.data()), static_cast<uint16_t>(dos.size()));
-    return path;
-  }
+  Text configPath() const { return DosPathText(hostPath_); }
 
+  TemporaryDirectory temporary_{"faults"};
   std::string root_, copies_, savedTmpdir_, mountPoint_, directory_, hostPath_, expectedNew_;
   bool mounted_ = false;
 };

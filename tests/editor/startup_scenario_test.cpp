@@ -102,9 +102,7 @@ TEST_F(EditorScenario, FirstAddOfTAloneSavesTAndBlanks) {
   Press(keys::Enter);
   Press(keys::Enter);
   Look("main");
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {"T" + Nuls(2) + "  " + Nuls(60)});
@@ -144,9 +142,7 @@ TEST_P(KdxCfgThatIsNoOrdinaryFile, CountsAsMissing) {
   }
   Look("start");
   Press(keys::Escape);
-  Press(keys::Escape);
-  Type("n");
-  Press(keys::Enter);
+  QuitWithoutSaving();
   RunToQuit();
 
   EXPECT_EQ(Seen("start").Trimmed(17), "    Add:");
@@ -175,9 +171,7 @@ TEST_F(EditorScenario, KdxCfgIsReadAndWrittenBesideTheProgramNotInTheCurrentDire
   Press(keys::Insert);
   Type("bat");
   Press(keys::Enter);
-  Press(keys::Escape);
-  Type("y");
-  Press(keys::Enter);
+  QuitAndSave();
   RunToQuit();
 
   ExpectMainScreen(Seen("main"), {ListLine("TXT", "less ~")});

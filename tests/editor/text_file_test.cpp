@@ -11,6 +11,7 @@
 
 #include "editor/console.h"
 #include "editor/editor.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -22,15 +23,8 @@ class TextFileTest : public VirtualMachineTest {
   void SetUp() override {
     VirtualMachineTest::SetUp();
     ResetEditor();
-    char pattern[] = "/tmp/kdx_text_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     hostPath_ = directory_ + "/LINES.TXT";
-    SetText(path_, host::DosPathOf(hostPath_).c_str());
-  }
-  void TearDown() override {
-    fs::remove_all(directory_);
-    VirtualMachineTest::TearDown();
+    path_ = DosPathText(hostPath_);
   }
 
   std::vector<std::string> ReadLines(const std::string& bytes) {
@@ -54,7 +48,8 @@ class TextFileTest : public VirtualMachineTest {
     return bytes.str();
   }
 
-  std::string directory_;
+  TemporaryDirectory temporary_{"text"};
+  const std::string directory_ = temporary_.path();
   std::string hostPath_;
   Text path_;
 };

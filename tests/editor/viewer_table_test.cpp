@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "editor/viewer_table.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -50,18 +51,8 @@ class ViewerTableTest : public VirtualMachineTest {
   void SetUp() override {
     VirtualMachineTest::SetUp();
     ResetEditor();
-    char pattern[] = "/tmp/kdx_table_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     hostPath_ = directory_ + "/KDX.CFG";
-    std::string dosPath = host::DosPathOf(hostPath_);
-    SetText(configPath_, reinterpret_cast<const uint8_t*>(dosPath.data()),
-            static_cast<uint16_t>(dosPath.size()));
-  }
-  void TearDown() override {
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
-    VirtualMachineTest::TearDown();
+    configPath_ = DosPathText(hostPath_);
   }
 
   void WriteConfig(const std::string& bytes) {
@@ -105,7 +96,8 @@ class ViewerTableTest : public VirtualMachineTest {
     editor.table.entryCount = count;
   }
 
-  std::string directory_;
+  TemporaryDirectory temporary_{"table"};
+  const std::string directory_ = temporary_.path();
   std::string hostPath_;
   Text configPath_;
 };

@@ -122,10 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Breach("an extended key comes only from a key's sequence, not from " +
                      fuzz::Printable(bytes));
     }
-    if (key.character == 13) Require(bytes == "\r" || bytes == "\n" || bytes == "\x1bOM", "Enter");
-    if (key.character == 9) Require(bytes == "\t", "Tab");
-    if (key.character == 8) Require(bytes == "\x08" || bytes == "\x7f", "Backspace");
-    if (key.character == 27) Require(bytes == "\x1b", "Escape");
+    if (key.character == CharEnter)
+      Require(bytes == "\r" || bytes == "\n" || bytes == "\x1bOM", "Enter");
+    if (key.character == CharTab) Require(bytes == "\t", "Tab");
+    if (key.character == CharBackspace) Require(bytes == "\x08" || bytes == "\x7f", "Backspace");
+    if (key.character == CharEscape) Require(bytes == "\x1b", "Escape");
   }
   return 0;
 }

@@ -82,7 +82,7 @@ TEST_F(BiosTest, ResetOfAUsedMachineClearsItsMemory) {
 
 TEST_F(BiosTest, KeysComeFromTheBiosBufferFirstThenTheSource) {
   Press(host::keys::F1);
-  host::QueueKey({'x', 0x2D});
+  host::QueueKey({'x', ScanX});
   host::QueueKey(host::keys::Enter);
   // The typed keys sit in the ring buffer at 0040:001E, tail past them.
   EXPECT_EQ(ReadFarWord(0x40, 0x1A), 0x1E);

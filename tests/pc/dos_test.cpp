@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -316,9 +317,6 @@ class FindFirstTest : public DosTest {
  protected:
   void SetUp() override {
     DosTest::SetUp();
-    char pattern[] = "/tmp/kdx-find-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     std::ofstream(directory_ + "/Viewer.cfg") << "0123456789";
     std::ofstream(directory_ + "/READONLY.CFG") << "x";
     chmod((directory_ + "/READONLY.CFG").c_str(), 0444);
@@ -327,10 +325,6 @@ class FindFirstTest : public DosTest {
     fs::create_directory(directory_ + "/SUB");
     mkfifo((directory_ + "/FIFO").c_str(), 0644);
     fs::create_symlink("/dev/null", directory_ + "/NULL");
-  }
-  void TearDown() override {
-    fs::remove_all(directory_);
-    DosTest::TearDown();
   }
   Registers FindFirst(const std::string& path, uint16_t attributes = 0) {
     FarAddress area = TransferArea();
@@ -348,7 +342,8 @@ class FindFirstTest : public DosTest {
     return registers;
   }
   std::string DosDirectory() { return host::DosPathOf(directory_); }
-  std::string directory_;
+  TemporaryDirectory temporary_{"find"};
+  const std::string directory_ = temporary_.path();
 };
 
 TEST_F(FindFirstTest, FindsOrdinaryFileAndFillsTheDta) {

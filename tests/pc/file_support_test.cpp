@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 
 class FileSupportTest : public VirtualMachineTest {
  protected:
-  void SetUp() override {
-    VirtualMachineTest::SetUp();
-    char pattern[] = "/tmp/kdx-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(directory_);
-    VirtualMachineTest::TearDown();
-  }
-
   std::string HostPath(const std::string& name) { return directory_ + "/" + name; }
   std::string DosPath(const std::string& name) { return host::DosPathOf(HostPath(name)); }
 
@@ -70,7 +60,8 @@ class FileSupportTest : public VirtualMachineTest {
     return CommitReplacement(handle);
   }
 
-  std::string directory_;
+  TemporaryDirectory temporary_{"files"};
+  const std::string directory_ = temporary_.path();
 };
 
 TEST_F(FileSupportTest, ReadsAFileToItsEnd) {

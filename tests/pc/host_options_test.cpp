@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/host/host_options.h"
+#include "test_support.h"
 
 namespace host {
 namespace {
@@ -44,9 +45,8 @@ TEST(HostOptions, NamesEveryAdapterProfileAndTakesEachName) {
 }
 
 TEST(HostOptions, DirIsResolvedToTheDirectoryItself) {
-  char pattern[] = "/tmp/kdx-options-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string scratch = pattern;
+  TemporaryDirectory temporary("options");
+  const std::string scratch = temporary.path();
   std::string real = scratch + "/real";
   ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
   ASSERT_EQ(symlink("real", (scratch + "/link").c_str()), 0);
@@ -68,10 +68,6 @@ TEST(HostOptions, DirIsResolvedToTheDirectoryItself) {
   EXPECT_EQ(Parse({scratch + "/missing"}).action, HostOptions::Action::Refuse);
   EXPECT_EQ(Parse({"--dir=/", scratch}).action, HostOptions::Action::Refuse);
   EXPECT_EQ(Parse({scratch, scratch}).action, HostOptions::Action::Refuse);
-
-  unlink((scratch + "/link").c_str());
-  rmdir(real.c_str());
-  rmdir(scratch.c_str());
 }
 
 TEST(HostOptions, ReadsEachArgumentVectorAfresh) {

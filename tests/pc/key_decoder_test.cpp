@@ -160,6 +160,12 @@ TEST(KeyDecoder, DecodesOtherTerminalsSequencesAndPlainBytes) {
       {"\x1b[1;2P", "00:54"},
       {"\x1b[15;3~", "00:6C"},
       {"\x1b[24;5~", "00:8A"},
+      // xterm's Meta (8 in the modifier) is Alt, alone and beside Ctrl.
+      {"\x1b[1;9A", "00:98"},
+      {"\x1b[3;9~", "00:A3"},
+      {"\x1b[1;9P", "00:68"},
+      {"\x1b[1;13H", "00:97"},
+      {"\x1bO9B", "00:A0"},
       // Single bytes.
       {"\r", "0D:1C"},
       {"\n", "0D:1C"},

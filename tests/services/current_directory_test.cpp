@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "service_text.h"
 #include "services/error_guard.h"
 #include "services/services.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "service_text.h"
 #include "services/services.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {

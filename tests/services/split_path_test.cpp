@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "service_text.h"
 #include "services/services.h"
+#include "test_support.h"
 #include "virtual_machine.h"
 
 namespace {

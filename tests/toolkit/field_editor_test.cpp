@@ -120,25 +120,43 @@ void PrintTo(const KeyCase& c, std::ostream* out) {
 
 const std::vector<KeyCase>& KeyCases() {
   static const std::vector<KeyCase> cases = {
-      {"BackspaceOnFirstCellEnds", "abcd", {keys::Backspace}, "abcd", 8, 0, 4},
+      {"BackspaceOnFirstCellEnds",
+       "abcd",
+       {keys::Backspace},
+       "abcd",
+       KeyCodeOf(keys::Backspace),
+       0,
+       4},
       {"BackspaceInsidePullsLeft",
        "abcd",
        {keys::Right, keys::Right, keys::Backspace, keys::Enter},
        "acd ",
-       13,
+       KeyCodeOf(keys::Enter),
        1,
        3},
-      {"BackspaceOnLastCell", "abcd", {keys::End, keys::Backspace, keys::Enter}, "abd ", 13, 2, 3},
-      {"DeleteOnFirstCell", "abcd", {keys::Delete, keys::Enter}, "bcd ", 13, 0, 3},
+      {"BackspaceOnLastCell",
+       "abcd",
+       {keys::End, keys::Backspace, keys::Enter},
+       "abd ",
+       KeyCodeOf(keys::Enter),
+       2,
+       3},
+      {"DeleteOnFirstCell",
+       "abcd",
+       {keys::Delete, keys::Enter},
+       "bcd ",
+       KeyCodeOf(keys::Enter),
+       0,
+       3},
       {"DeleteInside", "abcd", {keys::Right, keys::Delete, keys::Tab}, "acd ", 9, 1, 3},
       {"DeleteOnLastCellBlanksIt",
        "abcd",
        {keys::End, keys::Delete, keys::Enter},
        "abc ",
-       13,
+       KeyCodeOf(keys::Enter),
        3,
        3},
-      {"LeftOnFirstCellEnds", "abcd", {keys::Left}, "abcd", -75, 0, 4},
+      {"LeftOnFirstCellEnds", "abcd", {keys::Left}, "abcd", KeyCodeOf(keys::Left), 0, 4},
       {"LeftInsideMoves",
        "abcd",
        {keys::Right, keys::Right, keys::Left, keys::Escape},
@@ -146,24 +164,60 @@ const std::vector<KeyCase>& KeyCases() {
        27,
        1,
        4},
-      {"RightOnLastCellEnds", "abcd", {keys::End, keys::Right}, "abcd", -77, 3, 4},
-      {"RightInsideMoves", "abcd", {keys::Right, keys::Right, keys::Enter}, "abcd", 13, 2, 4},
-      {"HomeGoesToFirstCell", "abcd", {keys::End, keys::Home, keys::Enter}, "abcd", 13, 0, 4},
+      {"RightOnLastCellEnds",
+       "abcd",
+       {keys::End, keys::Right},
+       "abcd",
+       KeyCodeOf(keys::Right),
+       3,
+       4},
+      {"RightInsideMoves",
+       "abcd",
+       {keys::Right, keys::Right, keys::Enter},
+       "abcd",
+       KeyCodeOf(keys::Enter),
+       2,
+       4},
+      {"HomeGoesToFirstCell",
+       "abcd",
+       {keys::End, keys::Home, keys::Enter},
+       "abcd",
+       KeyCodeOf(keys::Enter),
+       0,
+       4},
       {"EndOnBlankField",
        "    ",
        {keys::Right, keys::Right, keys::End, keys::Enter},
        "    ",
-       13,
+       KeyCodeOf(keys::Enter),
        0,
        0},
-      {"EndAfterLastNonBlank", "ab  ", {keys::End, keys::Enter}, "ab  ", 13, 2, 2},
-      {"EndOnFilledLastCell", "a  d", {keys::End, keys::Enter}, "a  d", 13, 3, 4},
-      {"OverwriteTyping", "abcd", {Char('x'), Char('y'), keys::Enter}, "xycd", 13, 2, 4},
+      {"EndAfterLastNonBlank",
+       "ab  ",
+       {keys::End, keys::Enter},
+       "ab  ",
+       KeyCodeOf(keys::Enter),
+       2,
+       2},
+      {"EndOnFilledLastCell",
+       "a  d",
+       {keys::End, keys::Enter},
+       "a  d",
+       KeyCodeOf(keys::Enter),
+       3,
+       4},
+      {"OverwriteTyping",
+       "abcd",
+       {Char('x'), Char('y'), keys::Enter},
+       "xycd",
+       KeyCodeOf(keys::Enter),
+       2,
+       4},
       {"InsertPushesLastCharacterOut",
        "abcd",
        {keys::Insert, Char('x'), keys::Enter},
        "xabc",
-       13,
+       KeyCodeOf(keys::Enter),
        1,
        4},
       {"InsertOnLastCellReplacesAndEnds",
@@ -177,28 +231,46 @@ const std::vector<KeyCase>& KeyCases() {
        "ab  ",
        {keys::Insert, keys::Right, Char('x'), keys::Enter},
        "axb ",
-       13,
+       KeyCodeOf(keys::Enter),
        2,
        3},
       {"TypedOnLastCellEnds", "ab", {keys::End, Char('q')}, "aq", 'q', 1, 2},
       {"HighCharacterCodeIsPositive", "ab", {keys::End, KeyPress{200, 0}}, "a\xC8", 200, 1, 2},
-      {"ClearThenEnter", "abc", {keys::Right, keys::AltC, keys::Enter}, "   ", 13, 0, 0},
-      {"ClearThenTyping", "abc", {keys::AltC, Char('z'), keys::Enter}, "z  ", 13, 1, 1},
+      {"ClearThenEnter",
+       "abc",
+       {keys::Right, keys::AltC, keys::Enter},
+       "   ",
+       KeyCodeOf(keys::Enter),
+       0,
+       0},
+      {"ClearThenTyping",
+       "abc",
+       {keys::AltC, Char('z'), keys::Enter},
+       "z  ",
+       KeyCodeOf(keys::Enter),
+       1,
+       1},
       {"RestoreBringsTextBackCursorStays",
        "abcd",
        {keys::Right, keys::Delete, Char('x'), keys::AltR, keys::Enter},
        "abcd",
-       13,
+       KeyCodeOf(keys::Enter),
        2,
        4},
       {"RestoreAfterClear",
        "ab c",
        {keys::AltC, keys::AltR, keys::End, keys::Enter},
        "ab c",
-       13,
+       KeyCodeOf(keys::Enter),
        3,
        4},
-      {"ControlCharacterEnds", "abc", {keys::Right, keys::CtrlA}, "abc", 1, 1, 3},
+      {"ControlCharacterEnds",
+       "abc",
+       {keys::Right, keys::CtrlA},
+       "abc",
+       KeyCodeOf(keys::CtrlA),
+       1,
+       3},
   };
   return cases;
 }
@@ -229,20 +301,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorKeys, ::testing::ValuesIn(KeyCases()),
 
 // Every key the editor does not handle itself ends editing with its code.
 TEST_F(FieldEditorTest, KeysItDoesNotHandleEndEditing) {
-  struct {
-    KeyPress key;
-    int16_t code;
-  } const cases[] = {
-      {keys::Enter, 13},      {keys::Escape, 27},   {keys::Tab, 9},        {keys::CtrlB, 2},
-      {keys::Up, -72},        {keys::Down, -80},    {keys::PgUp, -73},     {keys::PgDn, -81},
-      {keys::F1, -59},        {keys::F3, -61},      {keys::ShiftTab, -15}, {keys::AltX, -45},
-      {keys::CtrlHome, -119}, {keys::CtrlBreak, 0},
+  const KeyPress cases[] = {
+      keys::Enter,    keys::Escape, keys::Tab,      keys::CtrlB,     keys::Up,
+      keys::Down,     keys::PgUp,   keys::PgDn,     keys::F1,        keys::F3,
+      keys::ShiftTab, keys::AltX,   keys::CtrlHome, keys::CtrlBreak,
   };
-  for (const auto& c : cases) {
+  for (KeyPress key : cases) {
     ResetToolkit();
-    Press({keys::Right, c.key});
+    Press({keys::Right, key});
     FieldResult result = Edit({.text = "abc"});
-    EXPECT_EQ(result.keyCode, c.code) << "scan " << int(c.key.scan);
+    EXPECT_EQ(result.keyCode, KeyCodeOf(key)) << "scan " << int(key.scan);
     EXPECT_EQ(result.text, "abc");
     EXPECT_EQ(fieldEditorState.exitColumn, FieldColumn);
   }
@@ -256,7 +324,7 @@ TEST_F(FieldEditorTest, TypedFullFieldEndsOnItsLastCharacter) {
   Press(keys::Enter);  // must stay unread
   FieldResult result = Edit({.text = "   ", .upperCase = 1});
 
-  EXPECT_EQ(result.keyCode, 84);
+  EXPECT_EQ(result.keyCode, 'T');
   EXPECT_EQ(result.text, "TXT");
   EXPECT_EQ(result.usedLength, 3);
   EXPECT_EQ(KeysLeft(), 1u);
@@ -276,7 +344,7 @@ TEST_F(FieldEditorTest, EscapeAtOnceReturnsTheFoldedText) {
   FieldResult result = Edit({.text = "ab ", .upperCase = 1});
 
   EXPECT_EQ(shown, "AB ");
-  EXPECT_EQ(result.keyCode, 27);
+  EXPECT_EQ(result.keyCode, KeyCodeOf(keys::Escape));
   EXPECT_EQ(result.text, "AB ");
   EXPECT_EQ(result.usedLength, 2);
   ExpectFieldAttributes(3, DoneAttr);
@@ -317,7 +385,7 @@ TEST_F(FieldEditorTest, NumericOnlyDropsOtherCharacters) {
     Press(keys::Enter);
     FieldResult result = Edit({.text = "        ", .numericOnly = 1, .upperCase = c.upperCase});
     EXPECT_EQ(result.text, c.expect) << "upperCase " << c.upperCase;
-    EXPECT_EQ(result.keyCode, 13);
+    EXPECT_EQ(result.keyCode, KeyCodeOf(keys::Enter));
     EXPECT_EQ(fieldEditorState.exitColumn, FieldColumn - 1 + 7);
   }
 }
@@ -331,7 +399,7 @@ TEST_F(FieldEditorTest, MinusOneSwitchesNothingOn) {
   EXPECT_EQ(result.text,
             "q!\x84"
             "d");
-  EXPECT_EQ(result.keyCode, 13);
+  EXPECT_EQ(result.keyCode, KeyCodeOf(keys::Enter));
 }
 
 TEST_F(FieldEditorTest, OnlyLowBytesOfTheArgumentsCount) {
@@ -349,23 +417,34 @@ TEST_F(FieldEditorTest, OnlyLowBytesOfTheArgumentsCount) {
   EXPECT_EQ(fieldEditorState.fieldAttribute, EditAttr);
 }
 
-TEST_F(FieldEditorTest, RecordHoldsTheFieldGeometry) {
+// On the active page, 1 here: the field's cells in the edit attribute while
+// editing with the BIOS cursor of that page on them, in the done attribute
+// after, the caller's cursor shape back, and page 0 untouched.
+TEST_F(FieldEditorTest, EditsTheFieldOnTheActivePage) {
   host::SetActivePage(1);
-  Press(keys::Enter);
+  const std::string page0Row = host::ScreenRow(FieldRow, 0);
+  std::vector<std::string> shown;
+  std::vector<host::Cursor> pageCursors;
+  onKey_ = [&] {
+    shown.push_back(host::ScreenRow(FieldRow, 1).substr(FieldColumn - 2, 6));
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + i, 1).attribute, EditAttr) << "cell " << i;
+    pageCursors.push_back(host::BiosCursor(1));
+  };
+  Press({keys::End, keys::Enter});
   Edit({.text = "abcd"});
 
-  const FieldEditorState& f = fieldEditorState;
-  EXPECT_EQ(f.startColumn, FieldColumn - 1);
-  EXPECT_EQ(f.endColumn, FieldColumn - 1 + 3);
-  EXPECT_EQ(f.width, 4);
-  EXPECT_EQ(f.rowBytes, 160);
-  EXPECT_EQ(f.firstCell, (FieldRow - 1) * 160 + 2 * (FieldColumn - 1));
-  EXPECT_EQ(f.lastCell, f.firstCell + 6);
-  EXPECT_EQ(f.page, 1);
-  EXPECT_EQ(f.pageSegment, 0xB900);
-  EXPECT_EQ(f.callerCursorShape, 0x0607);
+  EXPECT_EQ(shown, (std::vector<std::string>{" abcd ", " abcd "}));
+  ASSERT_EQ(pageCursors.size(), 2u);
+  EXPECT_EQ(pageCursors[0].row, FieldRow - 1);
+  EXPECT_EQ(pageCursors[0].column, FieldColumn - 1);
+  EXPECT_EQ(pageCursors[1].column, FieldColumn - 1 + 3);    // End: the last cell
   EXPECT_EQ(ScreenText(FieldRow, FieldColumn, 4), "abcd");  // the active page, 1
-  EXPECT_EQ(host::ScreenRow(FieldRow, 0), std::string(80, ' '));
+  ExpectFieldAttributes(4, DoneAttr);
+  host::Cursor cursor = host::BiosCursor(1);
+  EXPECT_EQ(cursor.startLine, 6);
+  EXPECT_EQ(cursor.endLine, 7);
+  EXPECT_EQ(host::ScreenRow(FieldRow, 0), page0Row);
 }
 
 // --------------------------------------------------------- the cursor
@@ -446,7 +525,7 @@ TEST_F(FieldEditorTest, ResumeAtColumnKeepsTheCursorInsideTheField) {
 TEST_F(FieldEditorTest, CtrlAAndCtrlBResumeTheSameField) {
   Press({keys::Insert, keys::Right, keys::Right, keys::CtrlA});
   FieldResult first = Edit({.text = "abcd"});
-  ASSERT_EQ(first.keyCode, 1);
+  ASSERT_EQ(first.keyCode, KeyCodeOf(keys::CtrlA));
 
   // The text of a field between calls lives on in its cells only.
   WriteFarByte(0xB800, (FieldRow - 1) * 160 + 2 * (FieldColumn - 1), 'Q');
@@ -463,7 +542,7 @@ TEST_F(FieldEditorTest, CtrlAAndCtrlBResumeTheSameField) {
   FieldResult second = Edit(
       {.text = first.text, .keyCode = keyCode, .editAttribute = 0x4E, .row = 20, .column = 30});
   EXPECT_EQ(shown, "Qbcd");
-  EXPECT_EQ(second.keyCode, 2);
+  EXPECT_EQ(second.keyCode, KeyCodeOf(keys::CtrlB));
   // Still in insert mode: z went in at the cursor found at the Ctrl+A.
   EXPECT_EQ(second.text, "Qbzc");
   EXPECT_EQ(fieldEditorState.exitColumn, FieldColumn - 1 + 3);
@@ -513,7 +592,7 @@ TEST_F(FieldEditorTest, ResumeWithAShorterTextKeepsWithinIt) {
   EXPECT_EQ(shorter.length, 2);
   EXPECT_EQ(std::string(shorter.chars, shorter.chars + 4), "xy##");
   EXPECT_EQ(usedLength, 2);
-  EXPECT_EQ(keyCode, 13);
+  EXPECT_EQ(keyCode, KeyCodeOf(keys::Enter));
 }
 
 // ------------------------------------------------------------ the CGA

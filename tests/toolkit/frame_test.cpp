@@ -26,12 +26,8 @@ TEST(MakeAttributeTest, MasksEachColourToItsBits) {
       {16, 0, 0x80}, {32, 0, 0x00},  {39, 0, 0x07}, {-1, 0, 0x8F}, {-1, -1, 0xFF},
   };
   for (const Case& c : cases) {
-    int16_t foreground = c.foreground;
-    int16_t background = c.background;
-    EXPECT_EQ(MakeAttribute(foreground, background), c.attribute)
+    EXPECT_EQ(MakeAttribute(c.foreground, c.background), c.attribute)
         << c.foreground << ", " << c.background;
-    EXPECT_EQ(foreground, c.foreground);
-    EXPECT_EQ(background, c.background);
   }
 }
 

@@ -219,7 +219,7 @@ TEST_P(PickListWalk, MovementKeysMoveTheWindowAndTheSelection) {
     Press(key);
   Press(keys::Escape);
   ListResult result = Run(walk.count, walk.rows, walk.choice);
-  EXPECT_EQ(result.key, 27);
+  EXPECT_EQ(result.key, KeyCodeOf(keys::Escape));
   EXPECT_EQ(result.choice, walk.windows.back().current);
   EXPECT_EQ(watcher_.windows, walk.windows);
 }
@@ -234,7 +234,7 @@ TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
   MakeItems(3);
   Press({keys::Up, keys::Down, keys::Down, keys::Down, keys::PgDn, keys::Up, keys::Escape});
   ListResult result = Run(3, 10, 0);
-  EXPECT_EQ(result.key, 27);
+  EXPECT_EQ(result.key, KeyCodeOf(keys::Escape));
   EXPECT_EQ(result.choice, 2);
 
   const int windowBytes = 3 * ItemLength * 2;
@@ -283,7 +283,7 @@ TEST_F(PickListTest, DrawsIntoTheActivePage) {
   MakeItems(4);
   Press(keys::Enter);
   ListResult result = Run(4, 10, 3);
-  EXPECT_EQ(result.key, 13);
+  EXPECT_EQ(result.key, KeyCodeOf(keys::Enter));
   EXPECT_EQ(result.choice, 3);
   EXPECT_EQ(watcher_.windows.at(0), (Window{1, 3, 4}));
   EXPECT_EQ(host::ScreenRow(ListRow, 0).substr(ListColumn - 1, 4), "....");
@@ -295,37 +295,36 @@ TEST_F(PickListTest, EveryOtherKeyReturnsItsCodeWithTheSelection) {
   struct Case {
     const char* name;
     KeyPress key;
-    int16_t code;
   };
   const Case cases[] = {
-      {"Enter", keys::Enter, 13},
-      {"Escape", keys::Escape, 27},
-      {"Tab", keys::Tab, 9},
-      {"Backspace", keys::Backspace, 8},
-      {"LowerA", {'a', 0x1E}, 97},
-      {"UpperA", {'A', 0x1E}, 65},
-      {"CtrlA", keys::CtrlA, 1},
-      {"HighCharacter", {0xE1, 0x00}, 225},
-      {"CharacterFF", {0xFF, 0x00}, 255},
-      {"Insert", keys::Insert, -82},
-      {"Delete", keys::Delete, -83},
-      {"F1", keys::F1, -59},
-      {"F3", keys::F3, -61},
-      {"Left", keys::Left, -75},
-      {"Right", keys::Right, -77},
-      {"ShiftTab", keys::ShiftTab, -15},
-      {"AltX", keys::AltX, -45},
-      {"CtrlHome", keys::CtrlHome, -119},
-      {"CtrlBreak", keys::CtrlBreak, 0},
+      {"Enter", keys::Enter},
+      {"Escape", keys::Escape},
+      {"Tab", keys::Tab},
+      {"Backspace", keys::Backspace},
+      {"LowerA", {'a', ScanA}},
+      {"UpperA", {'A', ScanA}},
+      {"CtrlA", keys::CtrlA},
+      {"HighCharacter", {0xE1, 0x00}},
+      {"CharacterFF", {0xFF, 0x00}},
+      {"Insert", keys::Insert},
+      {"Delete", keys::Delete},
+      {"F1", keys::F1},
+      {"F3", keys::F3},
+      {"Left", keys::Left},
+      {"Right", keys::Right},
+      {"ShiftTab", keys::ShiftTab},
+      {"AltX", keys::AltX},
+      {"CtrlHome", keys::CtrlHome},
+      {"CtrlBreak", keys::CtrlBreak},
       // A character code wins over a movement key's scan code.
-      {"CharacterOnTheDownKey", {'2', 0x50}, '2'},
+      {"CharacterOnTheDownKey", {'2', ScanDown}},
   };
   MakeItems(25);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Press({keys::Down, c.key});
     ListResult result = Run(25, 10, 4);
-    EXPECT_EQ(result.key, c.code);
+    EXPECT_EQ(result.key, KeyCodeOf(c.key));
     EXPECT_EQ(result.choice, 5);
   }
 }
@@ -340,7 +339,7 @@ TEST_F(PickListTest, AnEmptyListDrawsNothingAndReturnsOneKey) {
     int16_t choice = 0;
     PickList(nullptr, 0, countKey, choice, NormalAttr, HighlightAttr, ListRow, ListColumn);
     std::vector<host::Event> events = host::StopEventLog();
-    EXPECT_EQ(countKey, key.character != 0 ? key.character : -key.scan);
+    EXPECT_EQ(countKey, KeyCodeOf(key));
     EXPECT_EQ(choice, 0);
     for (const host::Event& e : events)
       EXPECT_NE(e.kind, host::EventKind::DisplayWrite);

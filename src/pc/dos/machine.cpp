@@ -82,9 +82,6 @@ void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
                : "memory");
 }
 
-// ReadFarWord and WriteFarWord, over the two above.
-#include "pc/far_word.h"
-
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};
 }

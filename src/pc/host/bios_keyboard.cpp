@@ -85,8 +85,8 @@ uint8_t ScanCodeOf(uint8_t character) {
       "aAsSdDfFgGhHjJkKlL;:'\"`~",  // 1Eh..29h
       "\\|zZxXcCvVbBnNmM,<.>/?",    // 2Bh..35h
   };
-  static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2B};
-  if (character == ' ') return 0x39;
+  static const uint8_t firstScan[] = {ScanDigitRow, ScanTopRow, ScanHomeRow, ScanBottomRow};
+  if (character == ' ') return ScanSpace;
   if (character == CharEnter) return ScanEnter;
   if (character == CharEscape) return ScanEscape;
   if (character == CharBackspace) return ScanBackspace;

@@ -17,7 +17,8 @@ namespace host {
 namespace {
 
 struct DosState {
-  FarAddress transferAddress{machine::ProgramSegment, 0x80};
+  // DOS's own: the PSP's second half, over the command tail.
+  FarAddress transferAddress{machine::ProgramSegment, PspCommandTail};
   std::vector<std::string> hidden;
 };
 
@@ -25,9 +26,6 @@ DosState& Dos() {
   static DosState state;
   return state;
 }
-
-constexpr uint16_t ErrorInvalidDrive = 0x0F;
-constexpr uint16_t ErrorNoMoreFiles = 0x12;
 
 void SetError(Registers& registers, uint16_t error) {
   registers.ax = error;
@@ -77,7 +75,7 @@ void GetCurrentDirectory(Registers& registers) {
   uint8_t number = LowByte(registers.dx);
   int index = number == 0 ? machine::CurrentDriveIndex() : number - 1;
   if (!machine::DrivePresent(index)) {
-    SetError(registers, ErrorInvalidDrive);
+    SetError(registers, DosInvalidDrive);
     return;
   }
   std::string directory;
@@ -120,10 +118,10 @@ bool IsHidden(const struct stat& found) {
 // for: no program takes it for an ordinary file.
 uint8_t AttributeOf(const struct stat& info) {
   uint8_t attribute = S_ISDIR(info.st_mode)   ? AttributeDirectory
-                      : S_ISREG(info.st_mode) ? 0x20
+                      : S_ISREG(info.st_mode) ? AttributeArchive
                                               : AttributeSystem;
-  if ((info.st_mode & S_IWUSR) == 0) attribute |= 0x01;
-  if (IsHidden(info)) attribute |= 0x02;
+  if ((info.st_mode & S_IWUSR) == 0) attribute |= AttributeReadOnly;
+  if (IsHidden(info)) attribute |= AttributeHidden;
   return attribute;
 }
 
@@ -171,7 +169,7 @@ void FindFirst(Registers& registers) {
   std::string hostPath;
   DosError error = machine::ResolveDosPath(spec, hostPath);
   if (error == DosFileNotFound) {
-    SetError(registers, ErrorNoMoreFiles);
+    SetError(registers, DosNoMoreFiles);
     return;
   }
   if (error != DosOk) {
@@ -186,8 +184,8 @@ void FindFirst(Registers& registers) {
   uint8_t attribute = AttributeOf(info);
   // Hidden, system and directory entries are found only when asked for.
   uint8_t search = LowByte(registers.cx);
-  if ((attribute & 0x16 & ~search) != 0) {
-    SetError(registers, ErrorNoMoreFiles);
+  if ((attribute & (AttributeHidden | AttributeSystem | AttributeDirectory) & ~search) != 0) {
+    SetError(registers, DosNoMoreFiles);
     return;
   }
   std::string name = hostPath.substr(hostPath.find_last_of('/') + 1);
@@ -195,21 +193,22 @@ void FindFirst(Registers& registers) {
   uint16_t time = 0;
   uint16_t date = 0;
   PackDosTime(info.st_mtime, time, date);
-  for (uint16_t i = 0; i < 43; ++i)
+  for (uint16_t i = 0; i < DtaFindSize; ++i)
     machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + i), 0);
-  machine::PokeByte(dta.segment, dta.offset, static_cast<uint8_t>(index + 1));
-  PutTemplate(dta.segment, static_cast<uint16_t>(dta.offset + 0x01), name);
-  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + 0x0C), search);
-  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + 0x15), attribute);
-  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x16), time);
-  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x18), date);
+  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + DtaSearchDrive),
+                    static_cast<uint8_t>(index + 1));
+  PutTemplate(dta.segment, static_cast<uint16_t>(dta.offset + DtaSearchTemplate), name);
+  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + DtaSearchAttribute), search);
+  machine::PokeByte(dta.segment, static_cast<uint16_t>(dta.offset + DtaAttribute), attribute);
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + DtaTime), time);
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + DtaDate), date);
   uint32_t size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
-  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x1A),
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + DtaSize),
                     static_cast<uint16_t>(size));
-  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + 0x1C),
+  machine::PokeWord(dta.segment, static_cast<uint16_t>(dta.offset + DtaSize + 2),
                     static_cast<uint16_t>(size >> 16));
   if (name.size() > 12) name.resize(12);
-  machine::PokeBytes(dta.segment, static_cast<uint16_t>(dta.offset + 0x1E), name.data(),
+  machine::PokeBytes(dta.segment, static_cast<uint16_t>(dta.offset + DtaName), name.data(),
                      name.size());
   registers.ax = 0;
   registers.carry = false;
@@ -256,23 +255,23 @@ void BuildEnvironment(const MachineSetup& setup) {
 
 void BuildPsp() {
   const uint16_t psp = machine::ProgramSegment;
-  machine::PokeWord(psp, 0x00, 0x20CD);  // INT 20h
-  machine::PokeWord(psp, 0x02, 0xA000);  // first segment beyond the program
-  for (uint16_t vector = 0x22; vector <= CriticalErrorInterrupt; ++vector) {
-    uint16_t slot = static_cast<uint16_t>(0x0A + (vector - 0x22) * 4);
+  machine::PokeWord(psp, PspExitCall, 0x20CD);  // INT 20h
+  machine::PokeWord(psp, PspMemoryTop, 0xA000);
+  for (uint16_t vector = TerminateInterrupt; vector <= CriticalErrorInterrupt; ++vector) {
+    uint16_t slot = static_cast<uint16_t>(PspSavedVectors + (vector - TerminateInterrupt) * 4);
     machine::PokeWord(psp, slot, machine::PeekWord(0, static_cast<uint16_t>(vector * 4)));
     machine::PokeWord(psp, static_cast<uint16_t>(slot + 2),
                       machine::PeekWord(0, static_cast<uint16_t>(vector * 4 + 2)));
   }
-  machine::PokeWord(psp, 0x2C, machine::EnvironmentBlockSegment);
-  machine::PokeBytes(psp, 0x50, "\xCD\x21\xCB", 3);  // INT 21h, RETF
-  for (uint16_t fcb : {0x5C, 0x6C}) {
+  machine::PokeWord(psp, PspEnvironmentSegment, machine::EnvironmentBlockSegment);
+  machine::PokeBytes(psp, PspDosCall, "\xCD\x21\xCB", 3);  // INT 21h, RETF
+  for (uint16_t fcb : {PspFirstFcb, PspSecondFcb}) {
     machine::PokeByte(psp, fcb, 0);
     for (uint16_t i = 1; i <= 11; ++i)
       machine::PokeByte(psp, static_cast<uint16_t>(fcb + i), ' ');
   }
-  machine::PokeByte(psp, 0x80, 0);  // empty command tail
-  machine::PokeByte(psp, 0x81, 0x0D);
+  machine::PokeByte(psp, PspCommandTail, 0);  // empty command tail
+  machine::PokeByte(psp, PspCommandTail + 1, 0x0D);
 }
 
 }  // namespace

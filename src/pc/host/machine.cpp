@@ -269,9 +269,6 @@ void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
   host::LogDisplayAccess(host::EventKind::DisplayWrite, linear, value);
 }
 
-// ReadFarWord and WriteFarWord, over the two above.
-#include "pc/far_word.h"
-
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }

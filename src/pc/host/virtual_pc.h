@@ -101,10 +101,9 @@ void MarkHidden(const std::string& hostPath);
 
 // ---------------------------------------------------------------- keyboard
 
-struct KeyPress {
-  uint8_t character;
-  uint8_t scan;
-};
+// The pair INT 16h gives, and the named keys, as the core has them.
+using ::KeyPress;
+namespace keys = ::keys;
 
 // Where the keys come from: INT 16h AH=00h, finding the BIOS ring buffer
 // empty, waits on it for one key, which goes into the buffer and is read
@@ -121,34 +120,6 @@ void SetKeySource(KeySource* source);
 // the BIOS ring buffer, which holds 15 keys; a key that finds it full is
 // dropped, as the BIOS drops it.
 void QueueKey(KeyPress key);
-
-// The pairs of common keys, as a PC keyboard BIOS gives them.
-namespace keys {
-constexpr KeyPress Enter{CharEnter, ScanEnter};
-constexpr KeyPress Escape{CharEscape, ScanEscape};
-constexpr KeyPress Backspace{CharBackspace, ScanBackspace};
-constexpr KeyPress Tab{CharTab, ScanTab};
-constexpr KeyPress ShiftTab{0, ScanTab};
-constexpr KeyPress Up{0, ScanUp};
-constexpr KeyPress Down{0, ScanDown};
-constexpr KeyPress Left{0, ScanLeft};
-constexpr KeyPress Right{0, ScanRight};
-constexpr KeyPress Home{0, ScanHome};
-constexpr KeyPress End{0, ScanEnd};
-constexpr KeyPress PgUp{0, ScanPgUp};
-constexpr KeyPress PgDn{0, ScanPgDn};
-constexpr KeyPress Insert{0, ScanInsert};
-constexpr KeyPress Delete{0, ScanDelete};
-constexpr KeyPress F1{0, ScanF1};
-constexpr KeyPress F3{0, ScanF3};
-constexpr KeyPress AltC{0, ScanAltC};
-constexpr KeyPress AltR{0, ScanAltR};
-constexpr KeyPress AltX{0, 0x2D};
-constexpr KeyPress CtrlA{1, 0x1E};
-constexpr KeyPress CtrlB{2, 0x30};
-constexpr KeyPress CtrlHome{0, 0x77};
-constexpr KeyPress CtrlBreak{0, 0x00};
-}  // namespace keys
 
 // The scan code a PC keyboard gives printable ASCII `character` (US layout);
 // 0 for characters it has no key for.

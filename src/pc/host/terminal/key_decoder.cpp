@@ -12,23 +12,37 @@ struct ExtendedKey {
   uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr ExtendedKey Home{ScanHome, ScanHome, 0x77, 0x97};
-constexpr ExtendedKey Up{ScanUp, ScanUp, 0x8D, 0x98};
-constexpr ExtendedKey PgUp{ScanPgUp, ScanPgUp, 0x84, 0x99};
-constexpr ExtendedKey Left{ScanLeft, ScanLeft, 0x73, 0x9B};
-constexpr ExtendedKey Right{ScanRight, ScanRight, 0x74, 0x9D};
-constexpr ExtendedKey End{ScanEnd, ScanEnd, 0x75, 0x9F};
-constexpr ExtendedKey Down{ScanDown, ScanDown, 0x91, 0xA0};
-constexpr ExtendedKey PgDn{ScanPgDn, ScanPgDn, 0x76, 0xA1};
-constexpr ExtendedKey Insert{ScanInsert, ScanInsert, 0x92, 0xA2};
-constexpr ExtendedKey Delete{ScanDelete, ScanDelete, 0x93, 0xA3};
+constexpr ExtendedKey Home{ScanHome, ScanHome, ScanCtrlHome, ScanAltHome};
+constexpr ExtendedKey Up{ScanUp, ScanUp, ScanCtrlUp, ScanAltUp};
+constexpr ExtendedKey PgUp{ScanPgUp, ScanPgUp, ScanCtrlPgUp, ScanAltPgUp};
+constexpr ExtendedKey Left{ScanLeft, ScanLeft, ScanCtrlLeft, ScanAltLeft};
+constexpr ExtendedKey Right{ScanRight, ScanRight, ScanCtrlRight, ScanAltRight};
+constexpr ExtendedKey End{ScanEnd, ScanEnd, ScanCtrlEnd, ScanAltEnd};
+constexpr ExtendedKey Down{ScanDown, ScanDown, ScanCtrlDown, ScanAltDown};
+constexpr ExtendedKey PgDn{ScanPgDn, ScanPgDn, ScanCtrlPgDn, ScanAltPgDn};
+constexpr ExtendedKey Insert{ScanInsert, ScanInsert, ScanCtrlInsert, ScanAltInsert};
+constexpr ExtendedKey Delete{ScanDelete, ScanDelete, ScanCtrlDelete, ScanAltDelete};
+
+// F1 to F10: the n-th of each run of ten.
+constexpr ExtendedKey FunctionKey(uint8_t n) {
+  return {static_cast<uint8_t>(ScanF1 + n), static_cast<uint8_t>(ScanShiftF1 + n),
+          static_cast<uint8_t>(ScanCtrlF1 + n), static_cast<uint8_t>(ScanAltF1 + n)};
+}
 
 // F1 to F12.
 constexpr ExtendedKey FunctionKeys[12] = {
-    {ScanF1, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {ScanF3, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},   {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},   {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},   {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+    FunctionKey(0),
+    FunctionKey(1),
+    FunctionKey(2),
+    FunctionKey(3),
+    FunctionKey(4),
+    FunctionKey(5),
+    FunctionKey(6),
+    FunctionKey(7),
+    FunctionKey(8),
+    FunctionKey(9),
+    {ScanF11, ScanShiftF11, ScanCtrlF11, ScanAltF11},
+    {ScanF12, ScanShiftF12, ScanCtrlF12, ScanAltF12},
 };
 
 // The keys of VT220-style "CSI number ~" sequences (7 and 8 are rxvt's Home
@@ -102,12 +116,14 @@ constexpr KeyPress Escape = keys::Escape;
 constexpr KeyPress Enter = keys::Enter;
 
 // Alt with a character key gives that key's scan code; the digit row's keys
-// (1 to 0, - and =) have codes of their own, 78h to 83h.
+// (1 to 0, - and =) have codes of their own, from ScanAltDigitRow.
 bool AltKey(uint8_t character, KeyPress& key) {
   if (character >= 'A' && character <= 'Z') character = static_cast<uint8_t>(character - 'A' + 'a');
   uint8_t scan = ScanCodeOf(character);
   if (scan == 0) return false;
-  if (scan >= 0x02 && scan <= 0x0D) scan = static_cast<uint8_t>(scan + 0x76);
+  if (scan >= ScanDigitRow && scan < ScanDigitRow + 12) {
+    scan = static_cast<uint8_t>(scan - ScanDigitRow + ScanAltDigitRow);
+  }
   key = {0, scan};
   return true;
 }
@@ -117,15 +133,15 @@ bool AltKey(uint8_t character, KeyPress& key) {
 KeyPress ControlKey(uint8_t byte) {
   switch (byte) {
     case 0x00:
-      return {0, 0x03};  // Ctrl+@ is Ctrl+2, which has no character
+      return {0, ScanCodeOf('2')};  // Ctrl+@ is Ctrl+2, which has no character
     case 0x1C:
-      return {0x1C, 0x2B};
+      return {byte, ScanCodeOf('\\')};
     case 0x1D:
-      return {0x1D, 0x1B};
+      return {byte, ScanCodeOf(']')};
     case 0x1E:
-      return {0x1E, 0x07};
+      return {byte, ScanCodeOf('6')};
     case 0x1F:
-      return {0x1F, 0x0C};
+      return {byte, ScanCodeOf('-')};
     default:
       return {byte, ScanCodeOf(static_cast<uint8_t>('a' + byte - 1))};
   }
