@@ -36,7 +36,7 @@ PAGE_BYTES = page_diff.PAGE_BYTES
 EXIT_LEVELS = (0, 1, 2, 3, 253, 254, 255)
 HOST_FILES = {"KEYS.SCR", "PAGES.DMP", "SCREEN.TXT"}
 CASE_SECONDS = 20
-MACHINES = (("vgaonly", 55), ("ega", 15), ("cga", 15), ("hercules", 15))
+MACHINES = (("vgaonly", 45), ("svga_s3", 10), ("ega", 15), ("cga", 15), ("hercules", 15))
 DEEP_ORDERS = ("sorted-twice", "organ-pipe", "all-equal", "reversed-twice")
 DEEP_SIZES = (104, 260, 500)
 

@@ -10,8 +10,9 @@
 //
 // DIRECTORY holds KEYS.SCR and, if the run starts with one, KDX.CFG; the
 // program file is taken to lie there. MACHINE is the DOSBox machine type the
-// run is compared with (vgaonly, the default, ega, cga or hercules); the
-// virtual PC takes the adapter profile of that machine's BIOS.
+// run is compared with (vgaonly, the default, svga_s3, DOSBox's own default,
+// ega, cga or hercules); the virtual PC takes the adapter profile of that
+// machine's BIOS (a VGA's for the S3 card).
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,6 +83,7 @@ bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
     const char* machine;
     host::Adapter adapter;
   } machines[] = {{"vgaonly", host::Adapter::VGAColour},
+                  {"svga_s3", host::Adapter::VGAColour},
                   {"ega", host::Adapter::EGAColour},
                   {"cga", host::Adapter::CGA},
                   {"hercules", host::Adapter::Hercules}};
@@ -111,7 +113,7 @@ void StartLikeDosBox(host::Adapter adapter) {
 int main(int argc, char** argv) {
   host::Adapter adapter = host::Adapter::VGAColour;
   if (argc < 2 || argc > 3 || (argc == 3 && !AdapterOfMachine(argv[2], adapter))) {
-    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|ega|cga|hercules]\n");
+    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|svga_s3|ega|cga|hercules]\n");
     return 2;
   }
   std::string directory = argv[1];
