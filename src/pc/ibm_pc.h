@@ -37,6 +37,7 @@ inline constexpr uint8_t DosSetTransferArea = 0x1A;
 inline constexpr uint8_t DosSetVector = 0x25;
 inline constexpr uint8_t DosGetVersion = 0x30;
 inline constexpr uint8_t DosGetVector = 0x35;
+inline constexpr uint8_t DosFreeSpace = 0x36;
 inline constexpr uint8_t DosCreateFile = 0x3C;
 inline constexpr uint8_t DosOpenFile = 0x3D;
 inline constexpr uint8_t DosCloseFile = 0x3E;

@@ -157,23 +157,32 @@ struct FileStamp {
 // file's read position is left anywhere.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 
-// Starts writing a file that is to replace `path` (which need not exist).
-// The new contents go to a temporary file; `path` itself stays untouched
-// until CommitReplacement. Fails with DosAccessDenied when `path` exists and
-// is read-only. Where no temporary file can be made beside `path` but the
+// Starts writing a file that is to replace `path` (which need not exist),
+// with `byteCount` bytes in all, which the platform may check the room for
+// before anything is written. The new contents go to a file of the
+// platform's own, under a name that did not exist when the call began;
+// `path` itself stays untouched until CommitReplacement, and no other file
+// that existed is touched at all. Fails with DosAccessDenied when `path`
+// is read-only or not an ordinary file (a directory; on DOS a hidden or
+// system file). Where no second copy can be made beside `path` but the
 // file itself can be written (or where the file has more than one name),
-// the platform may instead rewrite the file in place at CommitReplacement,
-// keeping a copy of its old bytes until the rewrite is whole.
-DosError CreateReplacement(const char* path, FileHandle& handle);
+// the platform may instead rewrite the file in place: the host keeps a
+// copy of the old bytes elsewhere until the rewrite is whole; DOS, which
+// has no room for one, rewrites in place only where the new contents fit
+// in the clusters the file holds, and fails with DosDiskFull where they do not (with
+// DosTooManyOpenFiles where only names for a second copy were lacking).
+DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes. A write that stops short fails (DosDiskFull
-// when the disk is full).
+// when the disk is full), as does a write to a replacement past the
+// `byteCount` announced at CreateReplacement.
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 
 // Flushes and closes the temporary file and puts it in place of the file
 // named at CreateReplacement, keeping that file's permissions (and, for a
 // link, replacing the file it points to). On failure the old file is whole
-// (a rewrite in place has put the old bytes back) and the temporary is gone.
+// (the host's rewrite in place has put the old bytes back; DOS's, which
+// kept none, leaves what it wrote) and the temporary is gone.
 DosError CommitReplacement(FileHandle handle);
 
 // Closes and removes the temporary file; the file it was to replace stays

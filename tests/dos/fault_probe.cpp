@@ -100,7 +100,7 @@ void DirectoriesOf(uint8_t from) {
 
 bool WriteOutput(const char* name) {
   FileHandle handle;
-  if (CreateReplacement(name, handle) != DosOk) return false;
+  if (CreateReplacement(name, output.length, handle) != DosOk) return false;
   if (WriteFile(handle, output.text, output.length) != DosOk) {
     AbandonReplacement(handle);
     return false;

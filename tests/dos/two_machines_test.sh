@@ -85,8 +85,9 @@ run_case() {
   if [ -f "$dos/KDX/KDX.CFG" ] || [ -f "$host/KDX.CFG" ]; then
     cmp "$dos/KDX/KDX.CFG" "$host/KDX.CFG" || { fail "$name: KDX.CFG differs"; ok=0; }
   fi
-  for leftover in KDXCFG.\$\$\$ KDXCFG.OLD; do
-    [ ! -e "$dos/KDX/$leftover" ] || { fail "$name: the save left $leftover behind"; ok=0; }
+  local leftover
+  for leftover in "$dos/KDX/"KDXSAVE*; do
+    [ ! -e "$leftover" ] || { fail "$name: the save left ${leftover##*/} behind"; ok=0; }
   done
   [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike, exit code $dos_exit${stack:+; DOS stack use $stack bytes}"
   if [ -n "${TWIN_KEEP:-}" ]; then

@@ -278,6 +278,10 @@ void BuildPsp() {
 
 namespace machine {
 
+bool MarkedHidden(const struct stat& info) {
+  return IsHidden(info);
+}
+
 void ResetDos(const MachineSetup& setup) {
   Dos() = DosState();
   // The PSP keeps the INT 24h vector that the drives install.

@@ -45,6 +45,7 @@ struct OpenFile {
   bool createdEmpty = false;  // made empty at the start through a dangling link
   struct stat originalInfo {};
   bool inPlace = false;
+  size_t bytesLeft = 0;  // of those announced at the start
   std::string newBytes;  // in place: the new contents, written at the commit
 };
 
@@ -410,6 +411,10 @@ DosError OpenOriginal(OpenFile& file, const std::string& hostPath) {
     Note("write", hostPath, "it is not a regular file");
     return DosAccessDenied;
   }
+  if (machine::MarkedHidden(file.originalInfo)) {
+    Note("write", hostPath, "it is hidden");
+    return DosAccessDenied;
+  }
   if (!PathOfDescriptor(descriptor, file.targetPath)) {
     Note("write", hostPath, "its place in the file system cannot be told");
     return DosAccessDenied;
@@ -606,7 +611,7 @@ DosError CloseFile(FileHandle handle) {
   return DosOk;
 }
 
-DosError CreateReplacement(const char* path, FileHandle& handle) {
+DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle) {
   host::Files().failureNote.clear();
   std::string hostPath;
   DosError error = host::machine::ResolveDosPath(path, hostPath);
@@ -614,6 +619,7 @@ DosError CreateReplacement(const char* path, FileHandle& handle) {
   if (!host::NewHandle(handle)) return DosTooManyOpenFiles;
   host::OpenFile& file = host::Files().files[handle - host::FirstHandle];
   file.kind = host::OpenKind::Replacement;
+  file.bytesLeft = byteCount;
   error = host::StartReplacement(file, hostPath);
   if (error != DosOk) host::ReleaseFile(file);
   return error;
@@ -623,6 +629,12 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
   host::Files().failureNote.clear();
   host::OpenFile* file = host::FileOf(handle, host::OpenKind::Replacement);
   if (file == nullptr) return DosInvalidHandle;
+  // As on DOS, whose room was checked for the bytes announced.
+  if (count > file->bytesLeft) {
+    host::Note("write", file->shownPath, "more bytes than announced");
+    return DosDiskFull;
+  }
+  file->bytesLeft -= count;
   if (file->inPlace) {
     file->newBytes.append(reinterpret_cast<const char*>(bytes), count);
     return DosOk;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "pc/host/virtual_pc.h"
 #include "pc/ibm_pc.h"
 
@@ -107,5 +109,8 @@ DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath);
 // What DOS says of a path the host did not find: file not found when its
 // directory exists, else path not found.
 DosError MissingPathError(const std::string& hostPath);
+// True for a file marked hidden (MarkHidden), which a save refuses as DOS
+// does.
+bool MarkedHidden(const struct stat& info);
 
 }  // namespace host::machine
