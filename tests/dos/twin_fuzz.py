@@ -6,7 +6,7 @@ code, the characters of the screen the program leaves (FAULTS.EXE's "S" on
 DOS), the resulting KDX.CFG and the files left in the directory must agree.
 
     twin_fuzz.py --program KDXTEST.EXE --host twin_host --faults FAULTS.EXE --count N [--seed S]
-                 [--first I] [--out DIR] [--batch B] [--jobs J] [--no-user-files]
+                 [--first I] [--out DIR] [--batch B] [--jobs J]
 
 Case I of seed S is made from its own generator, so it is the same whatever
 COUNT, the batch size or the number of jobs: `--first I --count 1` runs it
@@ -357,16 +357,14 @@ def make_script(rng):
 
 
 class Case:
-    def __init__(self, seed, index, user_files):
+    def __init__(self, seed, index):
         rng = random.Random("twin:%d:%d" % (seed, index))
         self.seed, self.index = seed, index
         self.machine = pick_weighted(rng, MACHINES)
         self.kind, self.config = make_config(rng)
-        if self.kind == "directory" and not user_files:
-            self.kind = "none"
         self.script = make_script(rng)
         with_neighbours = rng.random() < 0.25
-        self.neighbours = make_neighbours(rng) if with_neighbours and user_files else {}
+        self.neighbours = make_neighbours(rng) if with_neighbours else {}
         # DOS has no case; a copy from elsewhere may have a name in lower case.
         self.config_name = "KDX.CFG"
         if rng.random() < 0.08:
@@ -542,16 +540,13 @@ def main():
     parser.add_argument("--out", default="fuzz-out/twin")
     parser.add_argument("--batch", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--no-user-files", action="store_true",
-                        help="nothing of the user's that a save must leave alone: no files "
-                        "beside KDX.CFG, no directory named KDX.CFG")
     args = parser.parse_args()
     program, twin_host = os.path.abspath(args.program), os.path.abspath(args.host)
     faults = os.path.abspath(args.faults)
     program_file = os.path.basename(program).upper()
     started = time.monotonic()
 
-    cases = [Case(args.seed, i, not args.no_user_files)
+    cases = [Case(args.seed, i)
              for i in range(args.first, args.first + args.count)]
     work = tempfile.mkdtemp(prefix="twin-fuzz-")
     batches = []

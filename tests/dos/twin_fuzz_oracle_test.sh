@@ -29,7 +29,7 @@ exit \$code
 WRAPPER
   chmod +x "$work/$name.sh"
   python3 "$here/twin_fuzz.py" --program "$program" --host "$work/$name.sh" --faults "$faults" --count 4 --seed 1 \
-    --no-user-files --jobs 1 --out "$work/out-$name" >"$work/$name.log" 2>&1 || status=$?
+    --jobs 1 --out "$work/out-$name" >"$work/$name.log" 2>&1 || status=$?
   if [ -z "$expected" ]; then
     if [ $status = 0 ]; then
       echo "ok: $name: no difference"
