@@ -80,4 +80,5 @@ def main():
         script.write(out)
 
 
-main()
+if __name__ == "__main__":
+    main()

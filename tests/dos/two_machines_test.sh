@@ -30,33 +30,9 @@ full_fixture() {
   done
 }
 
-# Shows dump N of two dump files side by side when they differ.
+# Shows the first page that differs between two dump files.
 show_difference() {
-  python3 - "$1" "$2" <<'PY'
-import sys
-a = open(sys.argv[1], "rb").read()
-b = open(sys.argv[2], "rb").read()
-size = 4004
-for n in range(max(len(a), len(b)) // size + 1):
-    x, y = a[n * size:(n + 1) * size], b[n * size:(n + 1) * size]
-    if x == y:
-        continue
-    print("first difference in the page of key wait %d (DOS %d bytes, host %d bytes)" % (n, len(a), len(b)))
-    for name, d in (("DOS", x), ("host", y)):
-        if len(d) < 4:
-            print(name, ": no page"); continue
-        print("%s: cursor row %d column %d, shape %02X%02X" % (name, d[0], d[1], d[3], d[2]))
-        for row in range(25):
-            cells = d[4 + row * 160:4 + row * 160 + 160]
-            print("  |" + "".join(chr(c) if 32 <= c < 127 else "." for c in cells[0::2]) + "|")
-    for i in range(min(len(x), len(y))):
-        if x[i] != y[i]:
-            cell = (i - 4) // 2
-            print("first byte that differs: %d (row %d, column %d, %s): DOS %02X, host %02X"
-                  % (i, cell // 80 + 1, cell % 80 + 1, "attribute" if (i - 4) % 2 else "character", x[i], y[i]))
-            break
-    break
-PY
+  python3 "$here/page_diff.py" "$1" "$2"
 }
 
 # run_case NAME WITH_FIXTURE EXIT_CODE KEY_TOKENS...: EXIT_CODE 0 for a run
