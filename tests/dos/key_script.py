@@ -4,22 +4,27 @@ keyboard BIOS gives them (US layout).
 
     key_script.py FILE TOKEN...
 
-A token is a key of src/keys.h by its name in capitals (ENTER, ESCAPE,
-BACKSPACE, INSERT, DELETE, HOME, END, PGUP, PGDN, UP, DOWN, LEFT, RIGHT,
-F1, F3, ALTC, ALTR, ...; ESC, BKSP, INS and DEL for short), SPACE, or text
-to type, written as =text (each character with its own scan code). The
-codes are keys.h's own, read from it, so that the two cannot disagree."""
+A token is a key name (ENTER ESC TAB BKSP INS DEL HOME END PGUP PGDN UP
+DOWN LEFT RIGHT F1 F3 ALTC ALTR SPACE) or text to type, written as =text
+(each character with its own scan code). The codes are those of src/keys.h,
+read from it, so that the two cannot disagree."""
 import os
 import re
 import sys
 
 KEYS_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "keys.h")
 
-SHORT_NAMES = {"ESC": "ESCAPE", "BKSP": "BACKSPACE", "INS": "INSERT", "DEL": "DELETE"}
+# The script's names of the keys of keys.h (keys::Escape is ESC).
+SCRIPT_NAMES = {
+    "ENTER": "Enter", "ESC": "Escape", "TAB": "Tab", "BKSP": "Backspace",
+    "INS": "Insert", "DEL": "Delete", "HOME": "Home", "END": "End", "PGUP": "PgUp",
+    "PGDN": "PgDn", "UP": "Up", "DOWN": "Down", "LEFT": "Left", "RIGHT": "Right",
+    "F1": "F1", "F3": "F3", "ALTC": "AltC", "ALTR": "AltR",
+}
 
 
 def read_keys(path=KEYS_H):
-    """keys.h's numbers (ScanX, CharX) and its keys (keys::X) by name."""
+    """keys.h's numbers (ScanX, CharX) and its keys (keys::X), by name."""
     with open(path) as header:
         text = header.read()
     numbers = {
@@ -32,7 +37,7 @@ def read_keys(path=KEYS_H):
         return int(word, 0) if word[0].isdigit() else numbers[word]
 
     keys = {
-        name.upper(): (value_of(character), value_of(scan))
+        name: (value_of(character), value_of(scan))
         for name, character, scan in re.findall(
             r"inline constexpr KeyPress (\w+)\{(\w+), (\w+)\};", text)
     }
@@ -42,9 +47,11 @@ def read_keys(path=KEYS_H):
 
 
 NUMBERS, KEYS = read_keys()
-NAMED = dict(KEYS)
-NAMED.update({short: KEYS[name] for short, name in SHORT_NAMES.items()})
-NAMED["SPACE"] = (ord(" "), NUMBERS["ScanSpace"])
+try:
+    NAMED = {name: KEYS[key] for name, key in SCRIPT_NAMES.items()}
+    NAMED["SPACE"] = (ord(" "), NUMBERS["ScanSpace"])
+except KeyError as missing:
+    raise SystemExit("key_script.py: keys.h names no %s" % missing)
 
 # US keyboard rows: the scan code of the first key, and each unshifted and
 # shifted character from there on.

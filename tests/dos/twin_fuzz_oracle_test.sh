@@ -15,10 +15,10 @@ faults="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# check NAME EXPECTED CHANGE: EXPECTED is text the report must hold ("" for
+# oracle_case NAME EXPECTED CHANGE: EXPECTED is text the report must hold ("" for
 # a run without difference); CHANGE runs in the host's case directory after
 # twin_host, with its exit code in $code.
-check() {
+oracle_case() {
   local name="$1" expected="$2" change="$3" status=0
   cat >"$work/$name.sh" <<WRAPPER
 #!/usr/bin/env bash
@@ -32,6 +32,7 @@ WRAPPER
     --jobs 1 --out "$work/out-$name" >"$work/$name.log" 2>&1 || status=$?
   if [ -z "$expected" ]; then
     if [ $status = 0 ]; then
+      pass
       echo "ok: $name: no difference"
     else
       fail "$name: differences reported: $(grep -v '^  *|' "$work/$name.log" | head -8)"
@@ -41,20 +42,20 @@ WRAPPER
   elif [ "$(ls "$work/out-$name" | wc -l)" != 4 ]; then
     fail "$name: not every differing case kept: $(ls "$work/out-$name")"
   else
+    pass
     echo "ok: $name: reported ($expected)"
   fi
 }
 
-check unchanged "" ""
-check cursor "first byte that differs: 0 (header byte 0)" \
+oracle_case unchanged "" ""
+oracle_case cursor "first byte that differs: 0 (header byte 0)" \
   "printf '\\x63' | dd of=PAGES.DMP bs=1 seek=0 conv=notrunc status=none"
-check cell "(row 25, column 80, attribute)" \
+oracle_case cell "(row 25, column 80, attribute)" \
   "size=\$(stat -c %s PAGES.DMP); printf '\\x00' | dd of=PAGES.DMP bs=1 seek=\$((size - 1)) conv=notrunc status=none"
-check page_fewer "the pages differ" "truncate -s -4004 PAGES.DMP"
-check exit_code "exit code: DOS" "code=3"
-check screen "the screen left at the end differs" "printf 'X' | dd of=SCREEN.TXT bs=1 seek=81 conv=notrunc status=none"
-check config "KDX.CFG differs" "printf 'X' >>KDX.CFG"
-check leftover "files left: DOS" ": >KDXCFG.\\\$\\\$\\\$"
+oracle_case page_fewer "the pages differ" "truncate -s -4004 PAGES.DMP"
+oracle_case exit_code "exit code: DOS" "code=3"
+oracle_case screen "the screen left at the end differs" "printf 'X' | dd of=SCREEN.TXT bs=1 seek=81 conv=notrunc status=none"
+oracle_case config "KDX.CFG differs" "printf 'X' >>KDX.CFG"
+oracle_case leftover "files left: DOS" ": >KDXCFG.\\\$\\\$\\\$"
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "twin fuzzer: every changed result reported, the unchanged one not"
+finish "twin fuzzer oracle"
