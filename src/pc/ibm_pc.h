@@ -18,6 +18,16 @@ inline constexpr uint8_t DosInterrupt = 0x21;
 inline constexpr uint8_t TerminateInterrupt = 0x22;  // the address a process ends at
 inline constexpr uint8_t CriticalErrorInterrupt = 0x24;
 
+// The interrupt vector table in segment 0000h: a far address per
+// interrupt, its offset word first, then its segment word.
+inline constexpr uint16_t VectorTableSegment = 0x0000;
+inline constexpr uint16_t VectorOffsetAt(uint8_t number) {
+  return static_cast<uint16_t>(number * 4);
+}
+inline constexpr uint16_t VectorSegmentAt(uint8_t number) {
+  return static_cast<uint16_t>(number * 4 + 2);
+}
+
 // INT 10h, function in AH.
 inline constexpr uint8_t VideoSetCursorShape = 0x01;
 inline constexpr uint8_t VideoSetCursorPosition = 0x02;

@@ -73,8 +73,8 @@ std::string WorkingDirectory() {
 // not ready. The vector decides who answers: one of the program's routines,
 // or the virtual DOS's own default handler.
 uint8_t CallCriticalHandler(int index) {
-  uint16_t offset = machine::PeekWord(0, CriticalErrorInterrupt * 4);
-  uint16_t segment = machine::PeekWord(0, CriticalErrorInterrupt * 4 + 2);
+  uint16_t offset = machine::PeekWord(VectorTableSegment, VectorOffsetAt(CriticalErrorInterrupt));
+  uint16_t segment = machine::PeekWord(VectorTableSegment, VectorSegmentAt(CriticalErrorInterrupt));
   Registers registers{};
   // A disk error while reading the directory area, with ignore, retry and
   // fail allowed (abort always is): the drive is not ready.
@@ -150,8 +150,8 @@ void ResetDrives() {
   drives.drives[DriveC].present = true;
   drives.drives[DriveC].hostRoot = "/";
   drives.drives[DriveC].currentDirectory = WorkingDirectory();
-  PokeWord(0, CriticalErrorInterrupt * 4, DefaultCriticalOffset);
-  PokeWord(0, CriticalErrorInterrupt * 4 + 2, RomSegment);
+  PokeWord(VectorTableSegment, VectorOffsetAt(CriticalErrorInterrupt), DefaultCriticalOffset);
+  PokeWord(VectorTableSegment, VectorSegmentAt(CriticalErrorInterrupt), RomSegment);
 }
 
 // DOS is about to read drive `index`. A drive that is not ready raises a
