@@ -56,18 +56,8 @@ int ErrnoOf(DosError error) {
 }
 
 void Note(const char* verb, const std::string& path, const std::string& reason) {
-  std::string shown;
-  for (char byte : path) {
-    unsigned char code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      shown += escaped;
-    } else {
-      shown += byte;
-    }
-  }
-  Files().failureNote = std::string("kdxcfg: cannot ") + verb + " " + shown + ": " + reason;
+  Files().failureNote =
+      std::string("kdxcfg: cannot ") + verb + " " + ShownPath(path) + ": " + reason;
 }
 
 DosError Failed(const char* verb, const std::string& path, int error, Operation operation) {
@@ -163,6 +153,21 @@ void ResetFiles() {
 }
 
 }  // namespace machine
+
+std::string ShownPath(const std::string& path) {
+  std::string shown;
+  for (char byte : path) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      shown += escaped;
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
 
 std::string FileFailureNote() {
   return files::Files().failureNote;
