@@ -162,6 +162,18 @@ check_save() {
   [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), the other $(wc -l <"$work/$name.others") names untouched, $free_after bytes free, fsck.fat clean"
 }
 
+# check_in_place_or_refused CASE IMAGE ENTRIES MESSAGE FREE_BEFORE: where
+# no second copy can be made, a table of 20 entries and one more fits in
+# the clusters KDX.CFG holds and is rewritten there; one of 22 and one more
+# does not, and the save ends with MESSAGE and the old file.
+check_in_place_or_refused() {
+  if [ "$3" = 20 ]; then
+    check_save "$1" "$2" 0 "" "$2.new" "$5"
+  else
+    check_save "$1" "$2" 255 "$4" "$2.old" "$5"
+  fi
+}
+
 # check_refused CASE IMAGE: "Path/File access error" and 255 with every
 # name on the image as it was, KDX.CFG and its attributes included.
 check_refused() {
@@ -262,11 +274,7 @@ for entries in 20 22; do
   done
   free=$(free_bytes "$image")
   run_dos "$name" "$image" 'A:\KDXTEST'
-  if [ "$entries" = 20 ]; then
-    check_save "$name" "$image" 0 "" "$image.new" "$free"
-  else
-    check_save "$name" "$image" 255 "Too many files" "$image.old" "$free"
-  fi
+  check_in_place_or_refused "$name" "$image" "$entries" "Too many files" "$free"
 done
 
 # A save cut short between its two renames left no KDX.CFG, the old table
@@ -300,11 +308,7 @@ for clusters in 0 1; do
     free=$(free_bytes "$image")
     [ "$free" = $((clusters * 512)) ] || fail "$name: the filler left $free bytes free"
     run_dos "$name" "$image" 'A:\KDXTEST'
-    if [ "$entries" = 20 ]; then
-      check_save "$name" "$image" 0 "" "$image.new" "$free"
-    else
-      check_save "$name" "$image" 255 "Disk full" "$image.old" "$free"
-    fi
+    check_in_place_or_refused "$name" "$image" "$entries" "Disk full" "$free"
   done
 done
 
@@ -329,11 +333,7 @@ for entries in 20 22; do
   done
   free=$(free_bytes "$image")
   run_dos "$name" "$image" 'A:\KDXTEST'
-  if [ "$entries" = 20 ]; then
-    check_save "$name" "$image" 0 "" "$image.new" "$free"
-  else
-    check_save "$name" "$image" 255 "Disk full" "$image.old" "$free"
-  fi
+  check_in_place_or_refused "$name" "$image" "$entries" "Disk full" "$free"
 done
 
 # A subdirectory whose one cluster of names is full (".", "..", KDXTEST.EXE,
