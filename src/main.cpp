@@ -61,20 +61,7 @@ std::string PresentedPath(const host::HostOptions& options) {
 std::string SaveNote() {
   std::string saved = host::SavedFile();
   if (saved.empty()) return "kdxcfg: nothing was saved";
-  // Control bytes of the path are written out, so that none reaches the
-  // terminal.
-  std::string line = "kdxcfg: saved ";
-  for (char byte : saved) {
-    unsigned char code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      line += escaped;
-    } else {
-      line += byte;
-    }
-  }
-  return line;
+  return "kdxcfg: saved " + host::ShownPath(saved);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 #       editor) with JOBS processes (1 unless given); the grown corpus, the
 #       logs and any finding go to fuzz-out/TARGET/, and the figures of each
 #       run are printed at the end
+#   tools/fuzz.sh twin COUNT [SEED [OPTION ...]]
+#       the two machines side by side: COUNT random cases (seed 1 unless
+#       given) of the DOS test build in DOSBox against the virtual PC, every
+#       page, exit code, KDX.CFG and leftover file compared; a differing
+#       case is printed and kept in fuzz-out/twin/. Options go on to
+#       tests/dos/twin_fuzz.py (--first I runs from case I; --jobs, --batch)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,6 +23,14 @@ mode=${1:-smoke}
 targets=(file key editor)
 
 bash tools/deps.sh test
+if [ "$mode" = twin ]; then
+  count=${2:?usage: tools/fuzz.sh twin COUNT [SEED [OPTION ...]]}
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"${JOBS:-$(nproc)}" --target twin_host kdxtest_dos kdx_faults_dos \
+    >/dev/null
+  exec python3 tests/dos/twin_fuzz.py --program build/KDXTEST.EXE --host build/tests/dos/twin_host \
+    --faults build/FAULTS.EXE --count "$count" --seed "${3:-1}" --out "$root/fuzz-out/twin" "${@:4}"
+fi
 cmake -S . -B build-fuzz -DKDX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"${JOBS:-$(nproc)}" >/dev/null
@@ -75,7 +89,7 @@ case "$mode" in
     exit $status
     ;;
   *)
-    echo "usage: tools/fuzz.sh smoke | long SECONDS [TARGET=JOBS ...]" >&2
+    echo "usage: tools/fuzz.sh smoke | long SECONDS [TARGET=JOBS ...] | twin COUNT [SEED]" >&2
     exit 2
     ;;
 esac

@@ -136,12 +136,14 @@ void CloseText(TextFile& file) {
   if (error != DosOk) FailWithDosError(error);
 }
 
-// A stamp that cannot be taken, here or at the load, keeps what it got,
+// The file is seen as the start-up saw it: what FileExists does not find
+// (a hidden or system file, a directory) has no stamp, as no file has. A
+// stamp that cannot be taken, here or at the load, keeps what it got,
 // which makes the two differ: the user is asked rather than not.
 bool StampStillMatches(const Text& path, const FileStamp& stamp) {
   FileStamp now = {};
   FileHandle handle;
-  if (OpenNamedFile(path, handle) == DosOk) {
+  if (FileExists(path) && OpenNamedFile(path, handle) == DosOk) {
     StampOpenFile(handle, now);
     CloseFile(handle);
   }
@@ -151,10 +153,10 @@ bool StampStillMatches(const Text& path, const FileStamp& stamp) {
   return true;
 }
 
-void CreateText(TextFile& file, const Text& path) {
+void CreateText(TextFile& file, const Text& path, uint16_t byteCount) {
   char name[MaxTextLength + 1];
   CopyToZeroTerminated(path, name, sizeof name);
-  DosError error = CreateReplacement(name, file.handle);
+  DosError error = CreateReplacement(name, byteCount, file.handle);
   if (error != DosOk) FailWithDosError(error);
   file.filled = 0;
   file.next = 0;

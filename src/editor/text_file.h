@@ -44,11 +44,12 @@ void ReadTextLine(TextFile& file, Text& line);
 void CloseText(TextFile& file);
 
 // True when the file `path` names now has `stamp` (all zero: there is no
-// file, or none that can be opened).
+// file that FileExists finds, or none that can be opened).
 bool StampStillMatches(const Text& path, const FileStamp& stamp);
 
-// Writing: a file that replaces `path` when closed, so that a failed save
-// leaves the old file whole. Each line is followed by CR LF.
-void CreateText(TextFile& file, const Text& path);
+// Writing: a file of `byteCount` bytes in all (CR LF included) that
+// replaces `path` when closed, so that a failed save leaves the old file
+// whole. Each line is followed by CR LF.
+void CreateText(TextFile& file, const Text& path, uint16_t byteCount);
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length);
 void CloseWrittenText(TextFile& file);

@@ -53,9 +53,12 @@ void LoadTable(const Text& path) {
 }
 
 void SaveTable(const Text& path) {
+  constexpr uint16_t LineBytes = EntryWidth + 2;  // CR LF
+  static_assert(MaxEntries * static_cast<uint32_t>(LineBytes) <= 0xFFFF,
+                "a full table's size is a word");
   TextFile file;
   uint8_t line[EntryWidth];
-  CreateText(file, path);
+  CreateText(file, path, static_cast<uint16_t>(editor.table.entryCount * LineBytes));
   for (int16_t number = 1; number <= editor.table.entryCount; ++number) {
     TextView view = FormatEntryLine(number);
     __builtin_memcpy(line, view.chars, EntryWidth);

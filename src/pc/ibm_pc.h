@@ -18,6 +18,16 @@ inline constexpr uint8_t DosInterrupt = 0x21;
 inline constexpr uint8_t TerminateInterrupt = 0x22;  // the address a process ends at
 inline constexpr uint8_t CriticalErrorInterrupt = 0x24;
 
+// The interrupt vector table in segment 0000h: a far address per
+// interrupt, its offset word first, then its segment word.
+inline constexpr uint16_t VectorTableSegment = 0x0000;
+inline constexpr uint16_t VectorOffsetAt(uint8_t number) {
+  return static_cast<uint16_t>(number * 4);
+}
+inline constexpr uint16_t VectorSegmentAt(uint8_t number) {
+  return static_cast<uint16_t>(number * 4 + 2);
+}
+
 // INT 10h, function in AH.
 inline constexpr uint8_t VideoSetCursorShape = 0x01;
 inline constexpr uint8_t VideoSetCursorPosition = 0x02;
@@ -37,23 +47,48 @@ inline constexpr uint8_t DosSetTransferArea = 0x1A;
 inline constexpr uint8_t DosSetVector = 0x25;
 inline constexpr uint8_t DosGetVersion = 0x30;
 inline constexpr uint8_t DosGetVector = 0x35;
+inline constexpr uint8_t DosFreeSpace = 0x36;
 inline constexpr uint8_t DosCreateFile = 0x3C;
 inline constexpr uint8_t DosOpenFile = 0x3D;
 inline constexpr uint8_t DosCloseFile = 0x3E;
 inline constexpr uint8_t DosReadFile = 0x3F;
 inline constexpr uint8_t DosWriteFile = 0x40;
 inline constexpr uint8_t DosDeleteFile = 0x41;
-inline constexpr uint8_t DosMoveFilePointer = 0x42;  // AL 02h: from the end
-inline constexpr uint8_t DosFileAttributes = 0x43;   // AL 00h: get, 01h: set
+inline constexpr uint8_t DosMoveFilePointer = 0x42;
+inline constexpr uint8_t DosFileAttributes = 0x43;
 inline constexpr uint8_t DosCurrentDirectory = 0x47;
 inline constexpr uint8_t DosResizeMemory = 0x4A;
 inline constexpr uint8_t DosEndProcess = 0x4C;
 inline constexpr uint8_t DosFindFirst = 0x4E;
 inline constexpr uint8_t DosRenameFile = 0x56;
-inline constexpr uint8_t DosFileDateTime = 0x57;  // AL 00h: get, 01h: set
+inline constexpr uint8_t DosFileDateTime = 0x57;
 inline constexpr uint8_t DosCreateNewFile = 0x5B;
 inline constexpr uint8_t DosGetPsp = 0x62;
 inline constexpr uint8_t DosCommitFile = 0x68;
+
+// INT 21h's sub-functions in AL: the access mode of 3Dh, the origin of 42h,
+// get or set of 43h and 57h.
+inline constexpr uint8_t OpenForReading = 0x00;
+inline constexpr uint8_t OpenForWriting = 0x01;
+inline constexpr uint8_t MoveFromStart = 0x00;
+inline constexpr uint8_t MoveFromEnd = 0x02;
+inline constexpr uint8_t GetAttributes = 0x00;
+inline constexpr uint8_t GetDateTime = 0x00;
+
+// INT 21h 36h answers AX = FFFFh for a drive that does not exist.
+inline constexpr uint16_t FreeSpaceNoDrive = 0xFFFF;
+
+// The critical-error handler (INT 24h). AH on entry: what went wrong where
+// and which answers are allowed; DI: the error code; the answer in AL.
+inline constexpr uint8_t CriticalIgnoreAllowed = 0x20;
+inline constexpr uint8_t CriticalRetryAllowed = 0x10;
+inline constexpr uint8_t CriticalFailAllowed = 0x08;
+inline constexpr uint8_t CriticalDirectoryArea = 0x04;  // bits 2-1: 01 FAT, 10 directory, 11 data
+inline constexpr uint16_t CriticalDriveNotReady = 0x02;
+inline constexpr uint8_t CriticalIgnore = 0;
+inline constexpr uint8_t CriticalRetry = 1;
+inline constexpr uint8_t CriticalAbort = 2;
+inline constexpr uint8_t CriticalFail = 3;
 
 // File attribute bits (find-first, INT 21h 43h).
 inline constexpr uint8_t AttributeReadOnly = 0x01;

@@ -1,8 +1,8 @@
 // The machine as the editor, the toolkit and the services see it: BIOS and
 // DOS interrupts, far memory, I/O ports, the interrupt flag, the runtime's
-// file support and the end of the process. Two implementations exist: the
-// virtual PC of the host build (pc/host/) and, later, the real thing (pc/dos/).
-// Nothing else in the core knows which one it runs on.
+// file support and the end of the process. Each call states what it needs,
+// what it gives and what holds afterwards; every platform keeps all of it,
+// and nothing in the core knows which platform it runs on.
 //
 // Freestanding: only <stdint.h> and <stddef.h>.
 #pragma once
@@ -56,7 +56,7 @@ struct FarAddress {
 // block, the interrupt vector table). A word at offset FFFFh takes its high
 // byte from offset 0000h of the same segment, as the 8086 does.
 // The platform provides the byte accesses; a word access is two of them,
-// low byte first, on every platform.
+// low byte first.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 
@@ -122,6 +122,7 @@ FarAddress CriticalErrorVector(CriticalErrorRoutine routine);
 // code the platform met).
 typedef uint16_t DosError;
 inline constexpr DosError DosOk = 0;
+inline constexpr DosError DosInvalidFunction = 1;
 inline constexpr DosError DosFileNotFound = 2;
 inline constexpr DosError DosPathNotFound = 3;
 inline constexpr DosError DosTooManyOpenFiles = 4;
@@ -137,6 +138,7 @@ inline constexpr DosError DosGeneralFailure = 31;
 inline constexpr DosError DosSharingViolation = 32;
 inline constexpr DosError DosLockViolation = 33;
 inline constexpr DosError DosDiskFull = 39;
+inline constexpr DosError DosFileExists = 80;
 inline constexpr DosError DosFailedByHandler = 83;  // the critical-error handler answered fail
 
 typedef uint16_t FileHandle;
@@ -144,55 +146,87 @@ typedef uint16_t FileHandle;
 // Paths are ASCIIZ DOS paths: "C:\UTILS\KDX.CFG", or relative ones resolved
 // against the current drive and directory.
 
-// Opens the existing file `path` for reading. On success stores its handle.
+// Opens the existing file `path` for reading, at its start. On success
+// stores its handle, which stays open until CloseFile.
 DosError OpenFileForReading(const char* path, FileHandle& handle);
 
-// Reads up to `size` bytes into `buffer`. On success stores in `bytesRead`
-// how many were read: 0 only at the end of the file.
+// Reads up to `size` bytes into `buffer`, from where the last read ended.
+// REQUIRES: `handle` from OpenFileForReading, not yet closed.
+// On success stores in `bytesRead` how many were read: 0 only at the end of
+// the file.
 DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& bytesRead);
 
-// Closes a file opened for reading.
+// Closes a file opened for reading; `handle` names nothing afterwards.
+// REQUIRES: `handle` from OpenFileForReading, not yet closed.
 DosError CloseFile(FileHandle handle);
 
 // What tells one version of a file from another: a stamp taken when the
 // file was read and one taken later are equal when nothing wrote the file
-// in between, as far as the platform can tell. The words are the
-// platform's own: DOS can give the size (INT 21h 42h, a seek to the end)
-// and the date and time of the last write (INT 21h 57h 00h) and leaves the
-// rest zero; the host adds the device and inode number and the
-// modification time to the nanosecond. A stamp of all zero stands for no
-// file, and no file's stamp is all zero.
+// in between, as far as the platform can tell, and differ when its size or
+// the time of its last write differ. What the words hold is the platform's
+// own; the core only compares them, word by word. A stamp of all zero
+// stands for no file, and no file's stamp is all zero.
 inline constexpr uint16_t FileStampWords = 16;
 struct FileStamp {
   uint16_t words[FileStampWords];
 };
 
-// Stamps the file open for reading under `handle` into `stamp`, which the
-// caller gives all zero (a platform may set only the words it uses); the
-// file's read position is left anywhere.
+// Stamps the file open for reading under `handle` into `stamp`.
+// REQUIRES: `handle` from OpenFileForReading, not yet closed; `stamp` all
+// zero (a platform may set only the words it uses).
+// The file's read position is left anywhere: read no more after it.
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 
-// Starts writing a file that is to replace `path` (which need not exist).
-// The new contents go to a temporary file; `path` itself stays untouched
-// until CommitReplacement. Fails with DosAccessDenied when `path` exists and
-// is read-only. Where no temporary file can be made beside `path` but the
-// file itself can be written (or where the file has more than one name),
-// the platform may instead rewrite the file in place at CommitReplacement,
-// keeping a copy of its old bytes until the rewrite is whole.
-DosError CreateReplacement(const char* path, FileHandle& handle);
+// The replacement of a file, whole and at once. The calls come in this
+// order: CreateReplacement; then WriteFile, as often as needed; then exactly
+// one of CommitReplacement or AbandonReplacement, which ends it. Until then
+// `path` holds its old contents (but for a rewrite in place that keeps no
+// copy, below), and at no time is any other file that existed touched.
 
-// Writes all `count` bytes. A write that stops short fails (DosDiskFull
-// when the disk is full).
+// Starts a replacement of `path` (which need not exist) by `byteCount`
+// bytes in all, whose room the platform may check before anything is
+// written.
+// REQUIRES: no other replacement open (a second one may fail with
+// DosTooManyOpenFiles).
+// On success `handle` is the replacement's; `path` is untouched, and the
+// new contents go to a file of the platform's own under a name that did not
+// exist when the call began. Where no second copy can be made beside `path`
+// but the file itself can be written, or where the file has more than one
+// name, the platform may instead rewrite `path` in place: keeping a copy of
+// the old bytes elsewhere until the rewrite is whole, or, where it has no
+// room for a copy, only when the new contents fit in the room the file
+// already holds, so that the rewrite allocates nothing.
+// On failure nothing is open and nothing was touched: DosAccessDenied when
+// `path` is read-only or not an ordinary file (a directory, a hidden or
+// system file); DosDiskFull when there is room neither for a second copy
+// nor for a rewrite in place; DosTooManyOpenFiles when only the names for a
+// second copy were lacking.
+DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
+
+// Writes all `count` bytes after those written before.
+// REQUIRES: `handle` from CreateReplacement, not yet ended; at most the
+// `byteCount` announced there in all.
+// A write that stops short fails (DosDiskFull when the disk is full), as
+// does one past the announced count; the replacement is then still open,
+// for AbandonReplacement.
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 
-// Flushes and closes the temporary file and puts it in place of the file
-// named at CreateReplacement, keeping that file's permissions (and, for a
-// link, replacing the file it points to). On failure the old file is whole
-// (a rewrite in place has put the old bytes back) and the temporary is gone.
+// Ends the replacement by putting the bytes written in place of `path`,
+// durably, keeping the file's permissions (and, for a link, replacing the
+// file it points to).
+// REQUIRES: `handle` from CreateReplacement, not yet ended.
+// Afterwards `handle` is closed, whatever the answer. On success `path`
+// holds exactly the bytes written. On failure the platform's own file is
+// gone and `path` holds its old contents (a rewrite in place puts back the
+// copy it kept), but for a rewrite in place with no copy kept, which leaves
+// what it wrote.
 DosError CommitReplacement(FileHandle handle);
 
-// Closes and removes the temporary file; the file it was to replace stays
-// as it was.
+// Ends the replacement without putting anything in place: the platform's
+// own file is removed and `path` holds its old contents, but for a rewrite
+// in place with no copy kept, which leaves what was written.
+// REQUIRES: `handle` from CreateReplacement, not yet ended; any other
+// handle is ignored.
 void AbandonReplacement(FileHandle handle);
 
 // -------------------------------------------------------------- the process

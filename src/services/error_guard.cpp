@@ -6,8 +6,6 @@ ErrorGuard errorGuard;
 
 namespace {
 
-constexpr uint8_t AnswerIgnore = 0;
-
 void SetCriticalErrorVector(FarAddress handler) {
   Registers registers = {};
   registers.ax = MakeWord(DosSetVector, CriticalErrorInterrupt);
@@ -41,7 +39,7 @@ bool GuardedDosCall(Registers& registers) {
 
 uint8_t CriticalErrorHandler(Registers&) {
   errorGuard.criticalErrorSeen = true;
-  return AnswerIgnore;
+  return CriticalIgnore;
 }
 
 void RemoveErrorGuard() {

@@ -110,6 +110,7 @@ run_case() {
     ok=0
   fi
   if [ $ok = 1 ]; then
+    pass
     echo "ok: $name: $pages pages alike twice, exit codes 0 and 254, KDX.CFG untouched; stack use $stack of $stack_size bytes"
   fi
 }
@@ -120,5 +121,4 @@ for order in sorted_twice organ_pipe all_equal reversed_twice; do
   done
 done
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "deep orders: every case loaded, paged and quit alike on both machines"
+finish "deep orders"

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint16_t CommandTail = 0x80;  // PSP: length byte, then the text
 constexpr uint8_t VideoSelectPage = 0x05;
 const char OutputName[] = "DETECT.TXT";
 
@@ -34,11 +33,11 @@ int HexDigit(uint8_t character) {
 // The hex numbers of the command tail, at most `capacity` of them.
 int ReadArguments(int* values, int capacity) {
   uint16_t segment = PrefixSegment();
-  uint8_t length = ReadFarByte(segment, CommandTail);
+  uint8_t length = ReadFarByte(segment, PspCommandTail);
   int count = 0;
   bool inNumber = false;
   for (uint8_t i = 0; i < length; ++i) {
-    int digit = HexDigit(ReadFarByte(segment, static_cast<uint16_t>(CommandTail + 1 + i)));
+    int digit = HexDigit(ReadFarByte(segment, static_cast<uint16_t>(PspCommandTail + 1 + i)));
     if (digit < 0) {
       inNumber = false;
       continue;

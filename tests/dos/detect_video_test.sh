@@ -58,12 +58,6 @@ cases=(
 )
 fields=(adapterCode displaySegment retracePort page pageSegment rowBytes)
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
-
 for row in "${cases[@]}"; do
   read -r name machine arguments expected_values <<<"$row"
   read -r -a expected <<<"$expected_values"
@@ -78,7 +72,7 @@ for row in "${cases[@]}"; do
     continue
   fi
   exit_code=$(dosbox_exit_code "$drive/EXIT.TXT")
-  [ "$exit_code" = 0 ] || fail "$name: DETECT ended with exit code $exit_code"
+  check "$name: DETECT ended with exit code $exit_code" test "$exit_code" = 0
   if [ ! -f "$drive/DETECT.TXT" ]; then
     fail "$name: no DETECT.TXT"
     continue
@@ -92,18 +86,14 @@ for row in "${cases[@]}"; do
   for i in "${!fields[@]}"; do
     field=${fields[$i]}
     measured+=" $field=${got[$field]:-?}"
-    [ "${got[$field]:-}" = "${expected[$i]}" ] ||
-      fail "$name: $field is ${got[$field]:-missing}, expected ${expected[$i]}"
+    check "$name: $field is ${got[$field]:-missing}, expected ${expected[$i]}" \
+      test "${got[$field]:-}" = "${expected[$i]}"
   done
   # A second DetectVideo hands back the stored code without detecting again.
-  [ "${got[detectAgain]:-}" = "${expected[0]}" ] ||
-    fail "$name: DetectVideo after the first drawing call gave ${got[detectAgain]:-nothing}"
+  check "$name: DetectVideo after the first drawing call gave ${got[detectAgain]:-nothing}" \
+    test "${got[detectAgain]:-}" = "${expected[0]}"
   echo "$name ($machine, ${command}):$measured"
   unset got
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures mismatches" >&2
-  exit 1
-fi
-echo "detection: ${#cases[@]} cases as expected"
+finish "detection (${#cases[@]} cases)"

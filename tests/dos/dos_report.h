@@ -49,7 +49,7 @@ inline void Line(Output& output, const char* name, uint16_t value, bool hex) {
 
 inline bool WriteReport(const Output& output, const char* name) {
   FileHandle handle;
-  if (CreateReplacement(name, handle) != DosOk) return false;
+  if (CreateReplacement(name, output.length, handle) != DosOk) return false;
   if (WriteFile(handle, reinterpret_cast<const uint8_t*>(output.text), output.length) != DosOk) {
     AbandonReplacement(handle);
     return false;

@@ -85,12 +85,10 @@ dosbox_exit_code() {
   fi
 }
 
-# Bookkeeping of the test scripts: fail notes a failure and goes on.
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# The test scripts' pass/fail count, the end-to-end tests' own: pass, fail,
+# check and finish.
+# shellcheck source=../e2e/check_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/check_lib.sh"
 
 # KDX.CFG lines, each padded to 65 characters and ended by CR LF.
 config_lines() {

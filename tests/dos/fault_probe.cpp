@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t CommandTail = 0x80;  // PSP: length byte, then the text
 constexpr uint16_t Rows = 25;
 constexpr uint16_t Columns = 80;
 constexpr uint16_t VectorTableSegment = 0;
@@ -44,10 +43,10 @@ void Append(const char* text) {
 
 void ReadTail() {
   uint16_t segment = PrefixSegment();
-  tailLength = ReadFarByte(segment, CommandTail);
+  tailLength = ReadFarByte(segment, PspCommandTail);
   if (tailLength > sizeof tail) tailLength = sizeof tail;
   for (uint8_t i = 0; i < tailLength; ++i)
-    tail[i] = ReadFarByte(segment, static_cast<uint16_t>(CommandTail + 1 + i));
+    tail[i] = ReadFarByte(segment, static_cast<uint16_t>(PspCommandTail + 1 + i));
 }
 
 // The index of the first character of the second word of the tail.
@@ -100,7 +99,7 @@ void DirectoriesOf(uint8_t from) {
 
 bool WriteOutput(const char* name) {
   FileHandle handle;
-  if (CreateReplacement(name, handle) != DosOk) return false;
+  if (CreateReplacement(name, output.length, handle) != DosOk) return false;
   if (WriteFile(handle, output.text, output.length) != DosOk) {
     AbandonReplacement(handle);
     return false;

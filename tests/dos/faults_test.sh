@@ -2,18 +2,26 @@
 # Faults on DOS: KDXTEST.EXE in DOSBox (machine vgaonly) saving onto a FAT
 # floppy image made here and attached with imgmount, so that DOS's own file
 # attributes and free space are in play.
-#   - a read-only KDX.CFG is refused: "Path/File access error", exit code 255,
-#     the file unchanged and still read-only, nothing left beside it;
-#   - a disk too full for the new file: "Disk full", exit code 255, the old
-#     KDX.CFG byte for byte, no temporary left and its clusters free again;
-#     a root directory with no room for the temporary's name: DOS's error,
-#     255, the old KDX.CFG;
-#     the same image with room saves, so the failures come from the faults;
+#   - a read-only, hidden or system KDX.CFG, or a directory of that name, is
+#     refused: "Path/File access error", exit code 255, every name on the
+#     image and its attributes as they were;
+#   - files of the user's under every name a save might take (earlier
+#     versions' KDXCFG.OLD and KDXCFG.$$$, the save's own KDXSAVEn.NEW and
+#     .OLD; files, read-only, hidden and system ones, directories) and what
+#     a save cut short left stay byte for byte, and nothing is left over,
+#     on DOS 2 as well; with every name taken, the rewrite in place or "Too
+#     many files";
+#   - a disk with 0 or 1 free clusters, a full root directory, or a full
+#     subdirectory with just the room of a copy: KDX.CFG rewritten in the
+#     clusters it holds where the new table fits there, else "Disk full",
+#     255 and the old file; a second copy that fits exactly in the one free
+#     cluster is made as usual;
 #   - CurrentDirectory of a drive DOS does not know gives the empty string and
 #     the program goes on, with INT 24h as it was.
-# The program and KDX.CFG are on A:, run as A:\KDXTEST from C:\ (a host
-# directory), where the key script is read and the pages, the screen and the
-# exit code are written. Images are read back with mtools.
+# fsck.fat -n finds every image clean after every case. The program and
+# KDX.CFG are on A:, run as A:\KDXTEST from C:\ (a host directory), where
+# the key script is read and the pages, the screen and the exit code are
+# written. Images are read back with mtools.
 #
 #   faults_test.sh KDXTEST.EXE FAULTS.EXE
 set -euo pipefail
@@ -25,39 +33,74 @@ faults_program="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Twenty entries: three 512-byte clusters, so that a save can stop part way.
+# fixture N: N entries of 67 bytes each (20: 1,340 bytes, three 512-byte
+# clusters with room for one more entry; 22: 1,474 bytes, three clusters
+# that one more entry overflows).
 fixture() {
   local i lines=()
-  for i in $(seq -w 0 19); do lines+=("E$i  C:\\VIEW\\VIEW$i.EXE ~"); done
+  for i in $(seq -f %02g 0 $(($1 - 1))); do lines+=("E$i  C:\\VIEW\\VIEW$i.EXE ~"); done
   config_lines "${lines[@]}"
 }
 
-# The save every case makes: Insert htm with a viewer, then Quit and yes.
-keys=(INS "=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
+# The save every case makes: Insert htm with a viewer, then Quit and yes;
+# where KDX.CFG is not found, the start's own Add takes the entry.
+keys_found=(INS "=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
+keys_missing=("=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
+keys=("${keys_found[@]}")
 
 free_bytes() {
   mdir -i "$1" ::/ | awk '/bytes free/' | tr -dc 0-9
 }
 
-# new_image IMAGE [ROOT_ENTRIES]: an empty 160 KiB floppy of 512-byte
-# clusters (and room for ROOT_ENTRIES names in its root directory, 64 unless
-# told) holding KDXTEST.EXE and the fixture as KDX.CFG.
+# new_image IMAGE [ROOT_ENTRIES [ENTRIES]]: an empty 160 KiB floppy of
+# 512-byte clusters (room for ROOT_ENTRIES names in its root directory, 64
+# unless told) holding KDXTEST.EXE and a fixture of ENTRIES (20 unless
+# told) as KDX.CFG; IMAGE.old holds those bytes, IMAGE.new the table the
+# save writes (the fixture and the HTM entry).
 new_image() {
   local image="$1" entries="${2:-64}"
   mkfs.fat -C -s 1 -r "$entries" "$image" 160 >/dev/null
-  fixture >"$work/KDX.CFG"
+  fixture "${3:-20}" >"$image.old"
+  cp "$image.old" "$image.new"
+  config_lines "HTM  LYNX.EXE ~" >>"$image.new"
   mcopy -i "$image" "$dos_program" ::/KDXTEST.EXE
-  mcopy -i "$image" "$work/KDX.CFG" ::/KDX.CFG
+  mcopy -i "$image" "$image.old" ::/KDX.CFG
+}
+
+# put IMAGE NAME [ATTRIBUTES]: a small file of the user's, its bytes
+# telling it apart, with mattrib's attributes (+r, +h, +s).
+put() {
+  local image="$1" name="$2"
+  printf 'the user'"'"'s %s\r\n' "$name" >"$work/PUT"
+  mcopy -i "$image" "$work/PUT" "::/$name"
+  [ -z "${3:-}" ] || mattrib -i "$image" "$3" "::/$name"
+}
+
+# snapshot IMAGE [all]: every name on the image with its attributes and,
+# for a file, a digest of its bytes; KDX.CFG left out unless "all".
+snapshot() {
+  local image="$1" name
+  {
+    mattrib -/ -i "$image" '::/*'
+    mdir -a -/ -b -i "$image" ::/ | while IFS= read -r name; do
+      case "$name" in
+        */) echo "directory $name" ;;
+        *) echo "$(mtype -i "$image" "$name" | sha1sum | cut -c1-40) $name" ;;
+      esac
+    done
+  } | sed 's/ *$//' | { [ "${2:-}" = all ] && cat || grep -v '::/KDX\.CFG/*$' || true; } | sort
 }
 
 # run_dos CASE IMAGE COMMANDS...: a fresh C:\ with the key script and
 # FAULTS.EXE, the image as A:, the commands, then the exit code of the last
 # program before "FAULTS S" into EXIT.TXT and the screen into SCREEN.TXT.
+# The image's names before the run go to CASE.before.
 run_dos() {
   local name="$1" image="$2"
   shift 2
   local drive="$work/$name"
   mkdir -p "$drive"
+  snapshot "$image" all >"$work/$name.before"
   cp "$faults_program" "$drive/FAULTS.EXE"
   python3 "$here/key_script.py" "$drive/KEYS.SCR" "${keys[@]}"
   local commands=('@echo off' "imgmount a \"$image\" -t floppy" "$@")
@@ -74,12 +117,22 @@ message_after_save() {
     /Save Changes\?  y/ { asked = 1 }'
 }
 
-# check_save CASE IMAGE EXIT MESSAGE EXPECTED_CFG FREE_BEFORE: the exit code,
-# the message, KDX.CFG against EXPECTED_CFG, no leftovers, the free space.
+# fsck_clean CASE IMAGE: fsck.fat -n finds nothing to mend.
+fsck_clean() {
+  local report
+  if ! report=$(fsck.fat -n "$2" 2>&1) || [ "$(wc -l <<<"$report")" != 2 ]; then
+    fail "$1: fsck.fat -n: $(tr '\n' ' ' <<<"$report" | cut -c1-400)"
+    return 1
+  fi
+}
+
+# check_save CASE IMAGE EXIT MESSAGE EXPECTED_CFG FREE_AFTER: the exit code,
+# the message, KDX.CFG against EXPECTED_CFG, every other name on the image
+# as it was (nothing added, nothing touched), the free space, fsck.fat.
 check_save() {
   local name="$1" image="$2" expected_exit="$3" expected_message="$4" expected_cfg="$5"
-  local free_before="$6" ok=1
-  local exit_code message free_after listing
+  local expected_free="$6" ok=1
+  local exit_code message free_after
   exit_code=$(dosbox_exit_code "$work/$name/EXIT.TXT")
   message=$(message_after_save "$work/$name/SCREEN.TXT")
   [ "$exit_code" = "$expected_exit" ] || { fail "$name: exit code $exit_code, not $expected_exit"; ok=0; }
@@ -94,91 +147,231 @@ check_save() {
     fail "$name: no KDX.CFG on the image"
     ok=0
   fi
-  listing=$(mdir -b -i "$image" ::/)
-  for leftover in 'KDXCFG.$$$' KDXCFG.OLD; do
-    if grep -qF "$leftover" <<<"$listing"; then
-      fail "$name: $leftover left on the image"
-      ok=0
-    fi
-  done
+  grep -v '::/KDX\.CFG/*$' "$work/$name.before" >"$work/$name.others" || true
+  if ! diff "$work/$name.others" <(snapshot "$image"); then
+    fail "$name: the other names on the image changed (< before, > after)"
+    ok=0
+  fi
   free_after=$(free_bytes "$image")
-  [ "$free_after" = "$free_before" ] || {
-    fail "$name: $free_before bytes free before the save, $free_after after"
+  [ "$free_after" = "$expected_free" ] || {
+    fail "$name: $free_after bytes free after the save, not $expected_free"
     ok=0
   }
-  [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), $free_after bytes free, no temporary"
+  fsck_clean "$name" "$image" || ok=0
+  [ $ok = 0 ] || pass
+  [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), the other $(wc -l <"$work/$name.others") names untouched, $free_after bytes free, fsck.fat clean"
 }
 
-# A read-only KDX.CFG: refused before anything is written.
-image="$work/readonly.img"
+# check_in_place_or_refused CASE IMAGE ENTRIES MESSAGE FREE_BEFORE: where
+# no second copy can be made, a table of 20 entries and one more fits in
+# the clusters KDX.CFG holds and is rewritten there; one of 22 and one more
+# does not, and the save ends with MESSAGE and the old file.
+check_in_place_or_refused() {
+  if [ "$3" = 20 ]; then
+    check_save "$1" "$2" 0 "" "$2.new" "$5"
+  else
+    check_save "$1" "$2" 255 "$4" "$2.old" "$5"
+  fi
+}
+
+# check_refused CASE IMAGE: "Path/File access error" and 255 with every
+# name on the image as it was, KDX.CFG and its attributes included.
+check_refused() {
+  local name="$1" image="$2" ok=1 exit_code message
+  exit_code=$(dosbox_exit_code "$work/$name/EXIT.TXT")
+  message=$(message_after_save "$work/$name/SCREEN.TXT")
+  [ "$exit_code" = 255 ] || { fail "$name: exit code $exit_code, not 255"; ok=0; }
+  [ "$message" = "Path/File access error" ] || {
+    fail "$name: the line after the answer is \"$message\", not the refusal"
+    ok=0
+  }
+  if ! diff "$work/$name.before" <(snapshot "$image" all); then
+    fail "$name: the image changed (< before, > after)"
+    ok=0
+  fi
+  fsck_clean "$name" "$image" || ok=0
+  [ $ok = 0 ] || pass
+  [ $ok = 0 ] || echo "ok: $name: exit code 255, \"$message\", all $(wc -l <"$work/$name.before") names and attributes as they were, fsck.fat clean"
+}
+
+# A KDX.CFG the save may not replace: read-only (found at the start), and
+# hidden, system or a directory (each taken for missing at the start, so
+# the start's Add takes the entry): refused, untouched.
+image="$work/read_only.img"
 new_image "$image"
 mattrib -i "$image" +r ::/KDX.CFG
-free=$(free_bytes "$image")
 run_dos read_only "$image" 'A:\KDXTEST'
-check_save read_only "$image" 255 "Path/File access error" "$work/KDX.CFG" "$free"
-mattrib -i "$image" ::/KDX.CFG | grep -q '^ *A* *R' ||
-  fail "read_only: KDX.CFG lost its read-only attribute: $(mattrib -i "$image" ::/KDX.CFG)"
+check_refused read_only "$image"
 
-# A full disk: a filler leaves FREE clusters, too few for the new file's
-# three (the first write then fails at once, or after one cluster).
-for clusters in 0 1; do
-  name="disk_full_$clusters"
+keys=("${keys_missing[@]}")
+for attribute in h s; do
+  name="attribute_$attribute"
   image="$work/$name.img"
   new_image "$image"
-  head -c $(($(free_bytes "$image") - clusters * 512)) /dev/zero >"$work/FILLER"
-  mcopy -i "$image" "$work/FILLER" ::/FILLER
-  free=$(free_bytes "$image")
-  [ "$free" = $((clusters * 512)) ] || fail "$name: the filler left $free bytes free"
+  mattrib -i "$image" "+$attribute" ::/KDX.CFG
   run_dos "$name" "$image" 'A:\KDXTEST'
-  check_save "$name" "$image" 255 "Disk full" "$work/KDX.CFG" "$free"
+  check_refused "$name" "$image"
 done
-
-# A full root directory (16 names, 14 beside KDXTEST.EXE and KDX.CFG): the
-# temporary cannot be created. DOSBox 0.74 answers that create with error 2,
-# where MS-DOS gives 5.
-image="$work/root_full.img"
-new_image "$image" 16
-for i in $(seq 1 14); do
-  echo "$i" >"$work/FILE$i"
-  mcopy -i "$image" "$work/FILE$i" "::/FILE$i"
-done
-free=$(free_bytes "$image")
-run_dos root_full "$image" 'A:\KDXTEST'
-check_save root_full "$image" 255 "File not found" "$work/KDX.CFG" "$free"
-
-# The same image with room: the save goes through, sorted, NULs as blanks.
-image="$work/room.img"
+image="$work/directory.img"
 new_image "$image"
-cp "$work/KDX.CFG" "$work/saved.CFG"
-config_lines "HTM  LYNX.EXE ~" >>"$work/saved.CFG"
-free=$(free_bytes "$image")
-run_dos room "$image" 'A:\KDXTEST'
-check_save room "$image" 0 "" "$work/saved.CFG" "$free"
+mdel -i "$image" ::/KDX.CFG
+mmd -i "$image" ::/KDX.CFG
+put "$image" KDX.CFG/INSIDE.TXT
+run_dos directory "$image" 'A:\KDXTEST'
+check_refused directory "$image"
+keys=("${keys_found[@]}")
 
-# A save cut short between its two renames: no KDX.CFG, the table in
-# KDXCFG.OLD and the finished new file in KDXCFG.$$$. The program starts
-# with the Add dialog; its save takes the temporary's name again but keeps
-# KDXCFG.OLD, the user's last table, whole.
+# Files of the user's under every name a save might take: the names of
+# earlier versions (KDXCFG.OLD read-only, a directory KDXCFG.$$$) and the
+# save's own first candidates, each blocked in another way (a file, a
+# read-only file, a directory, a read-only directory with a file in it, a
+# hidden file, a system file). The save takes the next free pair and
+# leaves every one of them as it was.
+image="$work/user_names.img"
+new_image "$image"
+put "$image" KDXCFG.OLD +r
+mmd -i "$image" '::/KDXCFG.$$$'
+put "$image" KDXSAVE0.NEW
+put "$image" KDXSAVE1.OLD +r
+mmd -i "$image" ::/KDXSAVE2.NEW
+mmd -i "$image" ::/KDXSAVE3.OLD
+put "$image" KDXSAVE3.OLD/KEEP.TXT
+mattrib -i "$image" +r ::/KDXSAVE3.OLD
+put "$image" KDXSAVE4.OLD +h
+put "$image" KDXSAVE5.NEW +s
+free=$(free_bytes "$image")
+run_dos user_names "$image" 'A:\KDXTEST'
+check_save user_names "$image" 0 "" "$image.new" "$free"
+
+# The same on DOS 2 (DOSBox's "ver set 2 11"), which has no "create new":
+# the plain create, after the check that both names are free. DOS 2 gives
+# no program path, so KDX.CFG is the current directory's: the program runs
+# from A:\, with its key script there and its page dump left there.
+image="$work/dos2_user_names.img"
+new_image "$image"
+put "$image" KDXCFG.OLD +r
+put "$image" KDXSAVE0.NEW
+put "$image" KDXSAVE1.OLD +r
+mmd -i "$image" ::/KDXSAVE2.NEW
+python3 "$here/key_script.py" "$work/KEYS.SCR" "${keys[@]}"
+mcopy -i "$image" "$work/KEYS.SCR" ::/KEYS.SCR
+free=$(free_bytes "$image")
+run_dos dos2_user_names "$image" 'ver set 2 11' 'A:' 'KDXTEST' 'C:'
+dump_bytes=$(mdir -i "$image" ::/PAGES.DMP | awk '$1 == "PAGES" { print $3 }')
+mdel -i "$image" ::/PAGES.DMP
+check_save dos2_user_names "$image" 0 "" "$image.new" "$free"
+[ -n "$dump_bytes" ] || fail "dos2_user_names: KDXTEST.EXE wrote no PAGES.DMP on A:"
+
+# Every candidate taken: no second copy can be named, so KDX.CFG is
+# rewritten in the clusters it holds where the new table fits (20 entries
+# and one more), else "Too many files" with the old file (22 and one more).
+for entries in 20 22; do
+  name="no_free_name_$entries"
+  image="$work/$name.img"
+  new_image "$image" 64 "$entries"
+  for n in 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+    put "$image" "KDXSAVE$n.NEW"
+  done
+  free=$(free_bytes "$image")
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  check_in_place_or_refused "$name" "$image" "$entries" "Too many files" "$free"
+done
+
+# A save cut short between its two renames left no KDX.CFG, the old table
+# in KDXSAVE0.OLD and the new one in KDXSAVE0.NEW. The program starts with
+# the Add dialog; its save leaves both as they are, for the user to
+# recover from.
 image="$work/interrupted.img"
 new_image "$image"
-mren -i "$image" ::/KDX.CFG ::/KDXCFG.OLD
-mcopy -i "$image" "$work/KDX.CFG" '::/KDXCFG.$$$'
-saved_keys=("${keys[@]}")
-keys=("=htm" "=LYNX.EXE ~" ENTER ESC "=y" ENTER)
+mren -i "$image" ::/KDX.CFG ::/KDXSAVE0.OLD
+mcopy -i "$image" "$image.new" ::/KDXSAVE0.NEW
+config_lines "HTM  LYNX.EXE ~" >"$image.saved"
+keys=("${keys_missing[@]}")
+free=$(free_bytes "$image")
 run_dos interrupted "$image" 'A:\KDXTEST'
-keys=("${saved_keys[@]}")
-config_lines "HTM  LYNX.EXE ~" >"$work/interrupted.CFG"
-rm -f "$work/interrupted/KDX.CFG" "$work/interrupted/OLD"
-mcopy -n -i "$image" ::/KDX.CFG "$work/interrupted/KDX.CFG" 2>/dev/null || true
-mcopy -n -i "$image" ::/KDXCFG.OLD "$work/interrupted/OLD" 2>/dev/null || true
-exit_code=$(dosbox_exit_code "$work/interrupted/EXIT.TXT")
-if [ "$exit_code" = 0 ] && cmp -s "$work/interrupted/KDX.CFG" "$work/interrupted.CFG" &&
-  cmp -s "$work/interrupted/OLD" "$work/KDX.CFG" &&
-  ! mdir -b -i "$image" ::/ | grep -qF 'KDXCFG.$$$'; then
-  echo "ok: interrupted: the new KDX.CFG saved, KDXCFG.OLD kept whole, no temporary"
-else
-  fail "interrupted: exit code $exit_code; KDX.CFG $(cmp -s "$work/interrupted/KDX.CFG" "$work/interrupted.CFG" && echo as expected || echo wrong); KDXCFG.OLD $(cmp -s "$work/interrupted/OLD" "$work/KDX.CFG" && echo kept || echo lost); files: $(mdir -b -i "$image" ::/ | tr '\n' ' ')"
+check_save interrupted "$image" 0 "" "$image.saved" "$((free - 512))"
+keys=("${keys_found[@]}")
+
+# A full disk: a filler leaves 0 or 1 free clusters, too few for a second
+# copy of the new table's three or four. Where the new table fits in the
+# three clusters KDX.CFG holds (20 entries and one more), it is rewritten
+# there; where it does not (22 and one more), "Disk full" with the old
+# file. Each needs no cluster it could run out of: the free space and the
+# file system are as they were.
+for clusters in 0 1; do
+  for entries in 20 22; do
+    name="disk_full_${clusters}_$entries"
+    image="$work/$name.img"
+    new_image "$image" 64 "$entries"
+    head -c $(($(free_bytes "$image") - clusters * 512)) /dev/zero >"$work/FILLER"
+    mcopy -i "$image" "$work/FILLER" ::/FILLER
+    free=$(free_bytes "$image")
+    [ "$free" = $((clusters * 512)) ] || fail "$name: the filler left $free bytes free"
+    run_dos "$name" "$image" 'A:\KDXTEST'
+    check_in_place_or_refused "$name" "$image" "$entries" "Disk full" "$free"
+  done
+done
+
+# One free cluster, and a table that needs just one (two entries and one
+# more): the second copy fits exactly and the save goes through as usual.
+image="$work/one_cluster.img"
+new_image "$image" 64 2
+head -c $(($(free_bytes "$image") - 512)) /dev/zero >"$work/FILLER"
+mcopy -i "$image" "$work/FILLER" ::/FILLER
+run_dos one_cluster "$image" 'A:\KDXTEST'
+check_save one_cluster "$image" 0 "" "$image.new" 512
+
+# A full root directory (16 names, 14 beside KDXTEST.EXE and KDX.CFG): no
+# second copy can be made, whatever the free space. In place where the new
+# table fits, else "Disk full" with the old file.
+for entries in 20 22; do
+  name="root_full_$entries"
+  image="$work/$name.img"
+  new_image "$image" 16 "$entries"
+  for i in $(seq 1 14); do
+    put "$image" "FILE$i"
+  done
+  free=$(free_bytes "$image")
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  check_in_place_or_refused "$name" "$image" "$entries" "Disk full" "$free"
+done
+
+# A subdirectory whose one cluster of names is full (".", "..", KDXTEST.EXE,
+# KDX.CFG and 12 files of the user's) on a disk with exactly the three free
+# clusters of a second copy: the new name would take a fourth cluster to
+# grow the directory, so a save there keeps one cluster for that and,
+# without it, rewrites KDX.CFG in place; nothing is written into a disk
+# without room.
+image="$work/subdirectory.img"
+new_image "$image"
+mmd -i "$image" ::/SUB
+mmove -i "$image" ::/KDXTEST.EXE ::/KDX.CFG ::/SUB
+for i in $(seq 1 12); do
+  put "$image" "SUB/FILE$i"
+done
+head -c $(($(free_bytes "$image") - 3 * 512)) /dev/zero >"$work/FILLER"
+mcopy -i "$image" "$work/FILLER" ::/FILLER
+run_dos subdirectory "$image" 'A:\SUB\KDXTEST'
+mcopy -n -i "$image" ::/SUB/KDX.CFG "$work/subdirectory.cfg" 2>/dev/null || true
+exit_code=$(dosbox_exit_code "$work/subdirectory/EXIT.TXT")
+if [ "$exit_code" != 0 ] || ! cmp -s "$work/subdirectory.cfg" "$image.new"; then
+  fail "subdirectory: exit code $exit_code, \"$(message_after_save "$work/subdirectory/SCREEN.TXT")\", KDX.CFG $(cmp -s "$work/subdirectory.cfg" "$image.new" && echo new || echo "not the new table")"
+elif ! diff <(grep -v '::/SUB/KDX\.CFG$' "$work/subdirectory.before") \
+  <(snapshot "$image" all | grep -v '::/SUB/KDX\.CFG$'); then
+  fail "subdirectory: the other names on the image changed (< before, > after)"
+elif [ "$(free_bytes "$image")" != 1536 ]; then
+  fail "subdirectory: $(free_bytes "$image") bytes free after the save, not 1536"
+elif fsck_clean subdirectory "$image"; then
+  pass
+  echo "ok: subdirectory: exit code 0, KDX.CFG rewritten in place, the other names untouched, 1536 bytes free, fsck.fat clean"
 fi
+
+# The same image with room: the save goes through, sorted.
+image="$work/room.img"
+new_image "$image"
+free=$(free_bytes "$image")
+run_dos room "$image" 'A:\KDXTEST'
+check_save room "$image" 0 "" "$image.new" "$free"
 
 # CurrentDirectory under the critical-error guard: C: and A: (its current
 # directory changed to \SUB) are known; L: is a letter DOSBox has no drive
@@ -194,9 +387,9 @@ if [ ! -f "$result" ]; then
   fail "current_directory: FAULTS.EXE wrote no CURDIR.TXT (exit code $exit_code)"
 elif [ "$(cat "$result")" != "$expected" ] || [ "$exit_code" != 0 ]; then
   fail "current_directory: exit code $exit_code, CURDIR.TXT: $(tr '\r\n' ' ;' <"$result")"
-else
-  echo "ok: current_directory: $(tr -d '\r' <"$result" | paste -sd ' '), exit code $exit_code"
+elif fsck_clean current_directory "$image"; then
+  pass
+  echo "ok: current_directory: $(tr -d '\r' <"$result" | paste -sd ' '), exit code $exit_code, fsck.fat clean"
 fi
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "faults on DOS: refused, full and unknown drives handled, KDX.CFG whole"
+finish "faults on DOS"

@@ -6,29 +6,66 @@ keyboard BIOS gives them (US layout).
 
 A token is a key name (ENTER ESC TAB BKSP INS DEL HOME END PGUP PGDN UP
 DOWN LEFT RIGHT F1 F3 ALTC ALTR SPACE) or text to type, written as =text
-(each character with its own scan code)."""
+(each character with its own scan code). The codes are those of src/keys.h,
+read from it, so that the two cannot disagree."""
+import os
+import re
 import sys
 
-NAMED = {
-    "ENTER": (13, 0x1C), "ESC": (27, 0x01), "TAB": (9, 0x0F), "BKSP": (8, 0x0E),
-    "SPACE": (32, 0x39), "INS": (0, 0x52), "DEL": (0, 0x53), "HOME": (0, 0x47),
-    "END": (0, 0x4F), "PGUP": (0, 0x49), "PGDN": (0, 0x51), "UP": (0, 0x48),
-    "DOWN": (0, 0x50), "LEFT": (0, 0x4B), "RIGHT": (0, 0x4D), "F1": (0, 0x3B),
-    "F3": (0, 0x3D), "ALTC": (0, 0x2E), "ALTR": (0, 0x13),
+KEYS_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "keys.h")
+
+# The script's names of the keys of keys.h (keys::Escape is ESC).
+SCRIPT_NAMES = {
+    "ENTER": "Enter", "ESC": "Escape", "TAB": "Tab", "BKSP": "Backspace",
+    "INS": "Insert", "DEL": "Delete", "HOME": "Home", "END": "End", "PGUP": "PgUp",
+    "PGDN": "PgDn", "UP": "Up", "DOWN": "Down", "LEFT": "Left", "RIGHT": "Right",
+    "F1": "F1", "F3": "F3", "ALTC": "AltC", "ALTR": "AltR",
 }
 
-# US keyboard rows: the scan code of each unshifted and shifted character.
+
+def read_keys(path=KEYS_H):
+    """keys.h's numbers (ScanX, CharX) and its keys (keys::X), by name."""
+    with open(path) as header:
+        text = header.read()
+    numbers = {
+        name: int(value, 0)
+        for name, value in re.findall(
+            r"inline constexpr uint8_t (\w+) = (0x[0-9A-Fa-f]+|\d+);", text)
+    }
+
+    def value_of(word):
+        return int(word, 0) if word[0].isdigit() else numbers[word]
+
+    keys = {
+        name: (value_of(character), value_of(scan))
+        for name, character, scan in re.findall(
+            r"inline constexpr KeyPress (\w+)\{(\w+), (\w+)\};", text)
+    }
+    if not keys or not numbers:
+        raise SystemExit("key_script.py: no keys found in %s" % path)
+    return numbers, keys
+
+
+NUMBERS, KEYS = read_keys()
+try:
+    NAMED = {name: KEYS[key] for name, key in SCRIPT_NAMES.items()}
+    NAMED["SPACE"] = (ord(" "), NUMBERS["ScanSpace"])
+except KeyError as missing:
+    raise SystemExit("key_script.py: keys.h names no %s" % missing)
+
+# US keyboard rows: the scan code of the first key, and each unshifted and
+# shifted character from there on.
 ROWS = [
-    (0x02, "1234567890-=", "!@#$%^&*()_+"),
-    (0x10, "qwertyuiop[]", "QWERTYUIOP{}"),
-    (0x1E, "asdfghjkl;'`", 'ASDFGHJKL:"~'),
-    (0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"),
+    (NUMBERS["ScanDigitRow"], "1234567890-=", "!@#$%^&*()_+"),
+    (NUMBERS["ScanTopRow"], "qwertyuiop[]", "QWERTYUIOP{}"),
+    (NUMBERS["ScanHomeRow"], "asdfghjkl;'`", 'ASDFGHJKL:"~'),
+    (NUMBERS["ScanBottomRow"], "\\zxcvbnm,./", "|ZXCVBNM<>?"),
 ]
 
 
 def scan_of(character):
     if character == " ":
-        return 0x39
+        return NUMBERS["ScanSpace"]
     for first, plain, shifted in ROWS:
         for text in (plain, shifted):
             if character in text:
@@ -50,4 +87,5 @@ def main():
         script.write(out)
 
 
-main()
+if __name__ == "__main__":
+    main()

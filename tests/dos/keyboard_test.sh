@@ -31,23 +31,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-passed=0
-failed=0
 run=""  # the run the checks are about
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-}
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    return 0
-  fi
-  fail "$what"
-  return 1
-}
 
 # ------------------------------------------------------------ the X server
 # -displayfd picks a free display and writes its number to the descriptor:
@@ -146,7 +130,10 @@ wait_dosbox() {
 # Ends a run: DOSBox must have quit by itself (KDXCFG ended, the commands
 # after it ran); otherwise the screen is kept and DOSBox is stopped.
 end_run() {
-  if ! check "$run: KDXCFG ends and DOSBox exits after the last key" wait_dosbox; then
+  if wait_dosbox; then
+    pass
+  else
+    fail "$run: KDXCFG ends and DOSBox exits after the last key"
     snap stuck
     kill "$dosbox_pid" 2>/dev/null
     wait "$dosbox_pid" 2>/dev/null
@@ -279,5 +266,4 @@ check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = 
 check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
 [ "$failed" -eq "$failed_before" ] || keep_screens
 
-echo "DOS keyboard: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "DOS keyboard"

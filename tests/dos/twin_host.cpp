@@ -2,15 +2,17 @@
 // editor on the virtual PC, its keys from a script and its text page dumped
 // at every key wait, in the same formats as the DOS test build KDXTEST.EXE:
 // KEYS.SCR holds a character byte and a scan byte per key; PAGES.DMP gets
-// the page at each wait, as page_dump.h reads it on both machines. The program ends
-// with exit code 254 when the script has no key left.
+// the page at each wait, as page_dump.h reads it on both machines;
+// SCREEN.TXT the characters of the page the program leaves when it ends. The
+// program ends with exit code 254 when the script has no key left.
 //
 //   twin_host DIRECTORY [MACHINE]
 //
 // DIRECTORY holds KEYS.SCR and, if the run starts with one, KDX.CFG; the
 // program file is taken to lie there. MACHINE is the DOSBox machine type the
-// run is compared with (vgaonly, the default, ega, cga or hercules); the
-// virtual PC takes the adapter profile of that machine's BIOS.
+// run is compared with (vgaonly, the default, svga_s3, DOSBox's own default,
+// ega, cga or hercules); the virtual PC takes the adapter profile of that
+// machine's BIOS (a VGA's for the S3 card).
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,11 +62,28 @@ class ScriptWithDump : public host::KeySource {
   std::FILE* dump_;
 };
 
+// The characters of the page the program leaves, in SCREEN.TXT, as the DOS
+// test program FAULTS.EXE writes them with "FAULTS S": 25 lines of 80, each
+// ended by CR LF.
+void WriteScreenText() {
+  std::FILE* screen = std::fopen("SCREEN.TXT", "wb");
+  if (screen == nullptr) return;
+  uint8_t row[DumpRowBytes];
+  for (uint16_t r = 0; r < DumpRows; ++r) {
+    ReadDumpRow(r, row);
+    for (uint16_t c = 0; c < DumpRowBytes; c += 2)
+      std::fputc(row[c], screen);
+    std::fputs("\r\n", screen);
+  }
+  std::fclose(screen);
+}
+
 bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
   const struct {
     const char* machine;
     host::Adapter adapter;
   } machines[] = {{"vgaonly", host::Adapter::VGAColour},
+                  {"svga_s3", host::Adapter::VGAColour},
                   {"ega", host::Adapter::EGAColour},
                   {"cga", host::Adapter::CGA},
                   {"hercules", host::Adapter::Hercules}};
@@ -94,7 +113,7 @@ void StartLikeDosBox(host::Adapter adapter) {
 int main(int argc, char** argv) {
   host::Adapter adapter = host::Adapter::VGAColour;
   if (argc < 2 || argc > 3 || (argc == 3 && !AdapterOfMachine(argv[2], adapter))) {
-    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|ega|cga|hercules]\n");
+    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|svga_s3|ega|cga|hercules]\n");
     return 2;
   }
   std::string directory = argv[1];
@@ -123,6 +142,7 @@ int main(int argc, char** argv) {
   host::SetKeySource(&keys);
   host::SetProcessEndHandler([dump](int exitCode, const std::string& message) {
     std::fclose(dump);
+    WriteScreenText();
     if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
     std::_Exit(exitCode);
   });

@@ -30,33 +30,9 @@ full_fixture() {
   done
 }
 
-# Shows dump N of two dump files side by side when they differ.
+# Shows the first page that differs between two dump files.
 show_difference() {
-  python3 - "$1" "$2" <<'PY'
-import sys
-a = open(sys.argv[1], "rb").read()
-b = open(sys.argv[2], "rb").read()
-size = 4004
-for n in range(max(len(a), len(b)) // size + 1):
-    x, y = a[n * size:(n + 1) * size], b[n * size:(n + 1) * size]
-    if x == y:
-        continue
-    print("first difference in the page of key wait %d (DOS %d bytes, host %d bytes)" % (n, len(a), len(b)))
-    for name, d in (("DOS", x), ("host", y)):
-        if len(d) < 4:
-            print(name, ": no page"); continue
-        print("%s: cursor row %d column %d, shape %02X%02X" % (name, d[0], d[1], d[3], d[2]))
-        for row in range(25):
-            cells = d[4 + row * 160:4 + row * 160 + 160]
-            print("  |" + "".join(chr(c) if 32 <= c < 127 else "." for c in cells[0::2]) + "|")
-    for i in range(min(len(x), len(y))):
-        if x[i] != y[i]:
-            cell = (i - 4) // 2
-            print("first byte that differs: %d (row %d, column %d, %s): DOS %02X, host %02X"
-                  % (i, cell // 80 + 1, cell % 80 + 1, "attribute" if (i - 4) % 2 else "character", x[i], y[i]))
-            break
-    break
-PY
+  python3 "$here/page_diff.py" "$1" "$2"
 }
 
 # run_case NAME WITH_FIXTURE EXIT_CODE KEY_TOKENS...: EXIT_CODE 0 for a run
@@ -109,9 +85,11 @@ run_case() {
   if [ -f "$dos/KDX/KDX.CFG" ] || [ -f "$host/KDX.CFG" ]; then
     cmp "$dos/KDX/KDX.CFG" "$host/KDX.CFG" || { fail "$name: KDX.CFG differs"; ok=0; }
   fi
-  for leftover in KDXCFG.\$\$\$ KDXCFG.OLD; do
-    [ ! -e "$dos/KDX/$leftover" ] || { fail "$name: the save left $leftover behind"; ok=0; }
+  local leftover
+  for leftover in "$dos/KDX/"KDXSAVE*; do
+    [ ! -e "$leftover" ] || { fail "$name: the save left ${leftover##*/} behind"; ok=0; }
   done
+  [ $ok = 0 ] || pass
   [ $ok = 1 ] && echo "ok: $name: $((pages / 4004)) pages alike, KDX.CFG alike, exit code $dos_exit${stack:+; DOS stack use $stack bytes}"
   if [ -n "${TWIN_KEEP:-}" ]; then
     cp "$work/$name/dos.dmp" "$TWIN_KEEP/$name.dmp"
@@ -141,6 +119,5 @@ CASE_MACHINE=ega run_case ega_edit yes 0 DOWN DEL =y ENTER ESC =y ENTER
 # A script that runs out inside a field: the DOS run reports its stack use.
 run_case script_runs_out yes 254 INS =htm "=C:\\NET\\LY"
 
-[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "two machines: every page, cursor, exit code and KDX.CFG alike"
+finish "two machines"
 

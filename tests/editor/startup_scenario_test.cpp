@@ -153,6 +153,40 @@ TEST_P(KdxCfgThatIsNoOrdinaryFile, CountsAsMissing) {
   }
 }
 
+// Such a KDX.CFG has no stamp, as no file has: the save is refused for
+// what it is, not asked about as a change by another program, and the file
+// or directory stays as it was.
+TEST_P(KdxCfgThatIsNoOrdinaryFile, IsRefusedAtTheSaveWithoutTheSecondQuestion) {
+  const NoOrdinaryFileCase& c = GetParam();
+  if (c.directory) {
+    fs::create_directories(ConfigPath() / "INSIDE");
+  } else {
+    WriteConfig(ConfigLine("TXT", "less ~"));
+    hiddenPath_ = ConfigPath().string();
+  }
+  Type("zip");
+  Type("unzip -l ~\r");
+  Press(keys::Escape);
+  Type("y");
+  Press(keys::Enter);
+  RunResult result = Run();
+
+  ASSERT_TRUE(result.ended) << result.scriptError;
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.errorMessage, "Path/File access error");
+  // The screen as the program left it.
+  const Screen refused = CaptureScreen();
+  EXPECT_EQ(refused.Trimmed(18), "    Save Changes?  y");
+  EXPECT_EQ(refused.Trimmed(19), "");
+  EXPECT_EQ(refused.Trimmed(20), "Path/File access error");
+  if (c.directory) {
+    EXPECT_TRUE(fs::is_directory(ConfigPath() / "INSIDE"));
+  } else {
+    EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(programDir_), fs::directory_iterator()), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EditorScenario, KdxCfgThatIsNoOrdinaryFile,
                          ::testing::Values(NoOrdinaryFileCase{"a directory", true},
                                            NoOrdinaryFileCase{"a hidden file", false}),

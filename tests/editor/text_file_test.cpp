@@ -89,8 +89,11 @@ TEST_F(TextFileTest, LongLinesKeepTheirFirstCharactersAndTheNextLineFollows) {
 TEST_F(TextFileTest, WrittenLinesEachEndWithCrLfWhateverTheirLength) {
   const std::string wide(TextFileBufferSize + 100, 'w');
   const std::string lines[] = {"first", "", wide, std::string("nul\0byte", 8)};
+  size_t total = 0;
+  for (const std::string& line : lines)
+    total += line.size() + 2;
   TextFile file;
-  CreateText(file, path_);
+  CreateText(file, path_, static_cast<uint16_t>(total));
   for (const std::string& line : lines)
     WriteTextLine(file, reinterpret_cast<const uint8_t*>(line.data()),
                   static_cast<uint16_t>(line.size()));
@@ -104,7 +107,7 @@ TEST_F(TextFileTest, WriteFailureAtTheCloseAbandonsTheFileAndEndsTheProgram) {
   std::ofstream(hostPath_, std::ios::binary) << "old\r\n";
   host::FailWritesAfter(3);
   TextFile file;
-  CreateText(file, path_);
+  CreateText(file, path_, 10);
   WriteTextLine(file, reinterpret_cast<const uint8_t*>("new line"), 8);
   try {
     CloseWrittenText(file);

@@ -49,7 +49,8 @@ class FileSupportTest : public VirtualMachineTest {
 
   DosError Save(const std::string& dosPath, const std::string& bytes) {
     FileHandle handle = 0;
-    DosError error = CreateReplacement(dosPath.c_str(), handle);
+    DosError error =
+        CreateReplacement(dosPath.c_str(), static_cast<uint16_t>(bytes.size()), handle);
     if (error != DosOk) return error;
     error = WriteFile(handle, reinterpret_cast<const uint8_t*>(bytes.data()),
                       static_cast<uint16_t>(bytes.size()));
@@ -123,11 +124,25 @@ TEST_F(FileSupportTest, TooManyOpenFiles) {
     EXPECT_EQ(CloseFile(handle), DosOk);
 }
 
+// The room of a save is had for the bytes announced at its start: a write
+// past them fails and the old file stays.
+TEST_F(FileSupportTest, WritePastTheAnnouncedSizeFails) {
+  Put("KDX.CFG", "old");
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 5, handle), DosOk);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abcd"), 4), DosOk);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("ef"), 2), DosDiskFull);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("e"), 1), DosOk);
+  AbandonReplacement(handle);
+  EXPECT_EQ(Get("KDX.CFG"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+}
+
 TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   Put("KDX.CFG", "old contents");
   chmod(HostPath("KDX.CFG").c_str(), 0640);
   FileHandle handle = 0;
-  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 3, handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   EXPECT_EQ(Get("KDX.CFG"), "old contents");
   // The temporary has no name while it is written: nothing is left behind
@@ -188,7 +203,7 @@ TEST_F(FileSupportTest, FailedWriteLeavesOldFileWholeAndNoTemporary) {
   Put("KDX.CFG", old);
   host::FailWritesAfter(4);
   FileHandle handle = 0;
-  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 8, handle), DosOk);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abc"), 3), DosOk);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("defg"), 4), DosDiskFull);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("h"), 1), DosDiskFull);
@@ -245,7 +260,7 @@ TEST_F(FileSupportTest, LoopOfLinksIsPathNotFound) {
 TEST_F(FileSupportTest, RefusedRenameLeavesWhatIsThereAndNoTemporary) {
   Put("KDX.CFG", "old");
   FileHandle handle = 0;
-  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 3, handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   // Before the commit, the name comes to hold a directory, which no rename
   // of a file may take the place of (not even root's).
@@ -282,7 +297,7 @@ TEST_F(FileSupportTest, LinkTargetIsReplacedAndTheLinkStays) {
 TEST_F(FileSupportTest, ResetEndsUnfinishedReplacements) {
   Put("KDX.CFG", "old");
   FileHandle handle = 0;
-  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 3, handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   StartMachine(host::MachineSetup{});
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
@@ -322,7 +337,7 @@ TEST_F(FileSupportTest, FileSwappedDuringTheSaveIsNotReplaced) {
   Put("KDX.CFG", "old");
   Put("OTHER", "the other program's");
   FileHandle handle = 0;
-  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), handle), DosOk);
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 3, handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   fs::rename(HostPath("OTHER"), HostPath("KDX.CFG"));
   EXPECT_EQ(CommitReplacement(handle), DosAccessDenied);

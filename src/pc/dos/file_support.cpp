@@ -1,7 +1,10 @@
-// The runtime's file support over INT 21h. A save writes a temporary file in
-// KDX.CFG's own directory and commits it to the disk; only then does the old
-// file step aside and the new one take its name, so that a failed save
-// leaves the old file whole.
+// The runtime's file support over INT 21h. A save writes a file of its own
+// beside KDX.CFG and commits it to the disk; only then does the old file
+// step aside and the new one take its name, so that a failed save leaves
+// the old file whole. A save touches no file but KDX.CFG and the two it
+// made, whose names were free when it began; where the disk or the
+// directory has no room for a second copy, KDX.CFG is rewritten in its own
+// clusters, or the save is refused before anything is written.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
@@ -10,26 +13,32 @@
 
 namespace {
 
-constexpr uint16_t MaxPath = 128;  // DOS's own limit, with the NUL
-constexpr uint8_t OpenForReading = 0x00;
-constexpr uint8_t GetAttributes = 0x00;
-constexpr DosError DosInvalidFunction = 1;
+constexpr uint16_t MaxPath = 128;      // DOS's own limit, with the NUL
+constexpr uint8_t CapitalMask = 0xDF;  // clears an ASCII letter's small-letter bit
 
-// The temporary beside the target while it is written, and the old file's
-// name while the new one takes its place. A save cut short by a power
-// failure leaves at most these two. The next save reuses the temporary's
-// name; the old file's copy it deletes only while KDX.CFG exists, for a save
-// cut short between its two renames leaves no KDX.CFG, and then that copy
-// is the table the user last had.
-const char TemporaryName[] = "KDXCFG.$$$";
-const char AsideName[] = "KDXCFG.OLD";
+// What a save may not replace: a read-only, hidden or system file, or a
+// directory.
+constexpr uint8_t Untouchable =
+    AttributeReadOnly | AttributeHidden | AttributeSystem | AttributeDirectory;
+
+// The save's own pair beside KDX.CFG: the new contents in KDXSAVEn.NEW, the
+// old file under KDXSAVEn.OLD while the new one takes its name, with n the
+// first of 0-9, A-Z for which neither name exists. A save cut short by a
+// power failure leaves at most these two; later saves leave them alone.
+const char NewName[] = "KDXSAVE0.NEW";
+const char OldName[] = "KDXSAVE0.OLD";
+constexpr uint16_t CandidateAt = 7;  // n in those names
+constexpr char LastCandidate = 'Z';
 
 struct Replacement {
   bool open;
+  bool inPlace;  // writing KDX.CFG itself, in the clusters it holds
   bool targetExists;
+  char candidate;  // n of the save's own names
   FileHandle handle;
+  uint16_t bytesLeft;  // of those announced at the start
   char target[MaxPath];
-  char sibling[MaxPath];  // the temporary's or the old file's path, as last asked
+  char sibling[MaxPath];  // the path of one of the save's own names, as last asked
 };
 
 Replacement replacement;
@@ -46,11 +55,15 @@ DosError CallWithPath(uint8_t function, uint8_t al, const char* path, Registers&
   return Call(registers);
 }
 
-DosError CloseHandle(FileHandle handle) {
-  Registers registers = {};
-  registers.ax = MakeWord(DosCloseFile, 0);
+DosError CallWithHandle(uint8_t function, uint8_t al, FileHandle handle, Registers& registers) {
+  registers.ax = MakeWord(function, al);
   registers.bx = handle;
   return Call(registers);
+}
+
+DosError CloseHandle(FileHandle handle) {
+  Registers registers = {};
+  return CallWithHandle(DosCloseFile, 0, handle, registers);
 }
 
 DosError DeleteFile(const char* path) {
@@ -63,6 +76,20 @@ DosError RenameFile(const char* from, const char* to) {
   registers.es = OwnSegment();
   registers.di = NearOffset(to);
   return CallWithPath(DosRenameFile, 0, from, registers);
+}
+
+// The attributes of `path` (INT 21h 43h finds hidden and system files and
+// directories too).
+DosError Attributes(const char* path, uint16_t& attributes) {
+  Registers registers = {};
+  DosError error = CallWithPath(DosFileAttributes, GetAttributes, path, registers);
+  attributes = registers.cx;
+  return error;
+}
+
+bool NameIsFree(const char* path) {
+  uint16_t attributes;
+  return Attributes(path, attributes) == DosFileNotFound;
 }
 
 uint16_t Length(const char* text) {
@@ -80,8 +107,9 @@ uint16_t DirectoryLength(const char* path) {
   return length;
 }
 
-// The target's path with its last name replaced by `name` (TemporaryName or
-// AsideName), in the one sibling buffer: no call takes two siblings at once.
+// The target's path with its last name replaced by `name` (NewName or
+// OldName) for the current candidate, in the one sibling buffer: no call
+// takes two siblings at once.
 const char* Sibling(const char* name) {
   uint16_t directoryLength = DirectoryLength(replacement.target);
   for (uint16_t i = 0; i < directoryLength; ++i)
@@ -90,6 +118,7 @@ const char* Sibling(const char* name) {
   do {
     replacement.sibling[directoryLength + i] = name[i];
   } while (name[i++] != 0);
+  replacement.sibling[directoryLength + CandidateAt] = replacement.candidate;
   return replacement.sibling;
 }
 
@@ -101,10 +130,42 @@ bool CopyPath(const char* path, char* copy) {
   return true;
 }
 
-void RemoveTemporary() {
+// The new file under the candidate's .NEW name, made only where neither of
+// the candidate's names exists: with "create new" (INT 21h 5Bh), which fails
+// on a name that exists, from DOS 3 on; DOS 2 has only the plain create,
+// which the check before it keeps off an existing file.
+DosError CreateOwnFile(bool createNew, FileHandle& handle) {
+  if (!NameIsFree(Sibling(OldName)) || !NameIsFree(Sibling(NewName))) return DosFileExists;
+  Registers registers = {};
+  registers.cx = 0;  // an ordinary file
+  DosError error =
+      CallWithPath(createNew ? DosCreateNewFile : DosCreateFile, 0, replacement.sibling, registers);
+  handle = registers.ax;
+  return error;
+}
+
+void RemoveOwnFile() {
   CloseHandle(replacement.handle);
-  DeleteFile(Sibling(TemporaryName));
+  if (!replacement.inPlace) DeleteFile(Sibling(NewName));
   replacement.open = false;
+}
+
+// Opens the existing target for writing when `byteCount` bytes fit in the
+// clusters of `clusterBytes` it holds: its rewrite then allocates nothing.
+DosError OpenInPlace(uint16_t byteCount, uint32_t clusterBytes, FileHandle& handle) {
+  Registers registers = {};
+  DosError error = CallWithPath(DosOpenFile, OpenForWriting, replacement.target, registers);
+  if (error != DosOk) return error;
+  handle = registers.ax;
+  registers = Registers{};  // CX:DX = 0 from the end: the size in DX:AX
+  error = CallWithHandle(DosMoveFilePointer, MoveFromEnd, handle, registers);
+  uint32_t size = (static_cast<uint32_t>(registers.dx) << 16) | registers.ax;
+  uint32_t held = (size + clusterBytes - 1) / clusterBytes * clusterBytes;
+  if (error == DosOk && byteCount > held) error = DosDiskFull;
+  registers = Registers{};
+  if (error == DosOk) error = CallWithHandle(DosMoveFilePointer, MoveFromStart, handle, registers);
+  if (error != DosOk) CloseHandle(handle);
+  return error;
 }
 
 }  // namespace
@@ -133,12 +194,12 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
 // are left as the caller gave them (zero).
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
   Registers registers = {};
-  registers.ax = MakeWord(DosFileDateTime, 0);
+  registers.ax = MakeWord(DosFileDateTime, GetDateTime);
   registers.bx = handle;
   DosError error = Call(registers);
   stamp.words[0] = registers.cx;
   stamp.words[1] = registers.dx;
-  registers.ax = MakeWord(DosMoveFilePointer, 2);  // CX:DX = 0 from the end
+  registers.ax = MakeWord(DosMoveFilePointer, MoveFromEnd);  // CX:DX = 0 from the end
   registers.cx = 0;
   registers.dx = 0;
   if (error == DosOk) error = Call(registers);
@@ -152,38 +213,94 @@ DosError CloseFile(FileHandle handle) {
   return CloseHandle(handle);
 }
 
-DosError CreateReplacement(const char* path, FileHandle& handle) {
+DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle) {
   if (replacement.open) return DosTooManyOpenFiles;
-  // The siblings' names are as long as KDX.CFG's or longer.
-  if (!CopyPath(path, replacement.target) || DirectoryLength(path) + sizeof TemporaryName > MaxPath)
+  // The save's own names are as long as KDX.CFG's or longer.
+  if (!CopyPath(path, replacement.target) || DirectoryLength(path) + sizeof NewName > MaxPath)
     return DosPathNotFound;
 
-  Registers registers = {};
-  DosError error = CallWithPath(DosFileAttributes, GetAttributes, path, registers);
-  if (error == DosOk && (registers.cx & AttributeReadOnly) != 0) return DosAccessDenied;
+  uint16_t attributes;
+  DosError error = Attributes(path, attributes);
+  if (error == DosOk && (attributes & Untouchable) != 0) return DosAccessDenied;
   if (error != DosOk && error != DosFileNotFound) return error;
   replacement.targetExists = error == DosOk;
+  replacement.inPlace = false;
+  replacement.bytesLeft = byteCount;
 
-  registers = Registers{};
-  registers.cx = 0;  // an ordinary file
-  error = CallWithPath(DosCreateFile, 0, Sibling(TemporaryName), registers);
-  if (error != DosOk) return error;
-  replacement.open = true;
-  replacement.handle = registers.ax;
-  handle = registers.ax;
-  return DosOk;
+  // The free clusters of the target's drive and their size.
+  const char* target = replacement.target;
+  uint16_t driveLength = target[0] != 0 && target[1] == ':' ? 2 : 0;
+  Registers registers = {};
+  registers.ax = MakeWord(DosFreeSpace, 0);
+  registers.dx = driveLength == 0 ? 0 : static_cast<uint16_t>((target[0] & CapitalMask) - 'A' + 1);
+  Call(registers);
+  uint32_t clusterBytes = static_cast<uint32_t>(registers.ax) * registers.cx;
+  if (registers.ax == FreeSpaceNoDrive || clusterBytes == 0) return DosInvalidDrive;
+  uint32_t needed = (byteCount + clusterBytes - 1) / clusterBytes;
+  // A directory other than a root may have to grow by a cluster for the
+  // new name.
+  uint16_t directoryLength = DirectoryLength(target);
+  char last = directoryLength == 0 ? 0 : target[directoryLength - 1];
+  if (directoryLength != driveLength + 1 || (last != '\\' && last != '/')) ++needed;
+
+  // A second copy where it fits and a free pair of names is found; a full
+  // directory (MS-DOS answers the create with 5, DOSBox 0.74 with 2) and
+  // every other failure end the search. Where all 36 pairs are taken and
+  // KDX.CFG cannot be rewritten in place either, the cause is too many
+  // files, not a full disk.
+  DosError failure = DosDiskFull;
+  if (registers.bx >= needed) {
+    registers = Registers{};
+    registers.ax = MakeWord(DosGetVersion, 0);
+    Call(registers);
+    bool createNew = LowByte(registers.ax) >= 3;
+    for (replacement.candidate = '0';;) {
+      error = CreateOwnFile(createNew, handle);
+      if (error == DosOk) {
+        replacement.open = true;
+        replacement.handle = handle;
+        return DosOk;
+      }
+      if (error != DosFileExists) break;
+      if (replacement.candidate == LastCandidate) {
+        failure = DosTooManyOpenFiles;
+        break;
+      }
+      replacement.candidate =
+          replacement.candidate == '9' ? 'A' : static_cast<char>(replacement.candidate + 1);
+    }
+    if (error != DosFileExists && error != DosAccessDenied && error != DosFileNotFound &&
+        error != DosPathNotFound)
+      return error;
+  }
+
+  // No room for a second copy: the target itself, where the new contents
+  // fit in the clusters it holds.
+  if (replacement.targetExists) {
+    error = OpenInPlace(byteCount, clusterBytes, handle);
+    if (error == DosOk) {
+      replacement.inPlace = true;
+      replacement.open = true;
+      replacement.handle = handle;
+    }
+    if (error != DosDiskFull) return error;
+  }
+  return failure;
 }
 
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
   // A write of no bytes would cut the file at its position.
   if (count == 0) return DosOk;
+  // The room of a save was checked for the bytes it announced, no more.
+  if (replacement.open && handle == replacement.handle) {
+    if (count > replacement.bytesLeft) return DosDiskFull;
+    replacement.bytesLeft = static_cast<uint16_t>(replacement.bytesLeft - count);
+  }
   Registers registers = {};
-  registers.ax = MakeWord(DosWriteFile, 0);
-  registers.bx = handle;
   registers.cx = count;
   registers.ds = OwnSegment();
   registers.dx = NearOffset(bytes);
-  DosError error = Call(registers);
+  DosError error = CallWithHandle(DosWriteFile, 0, handle, registers);
   if (error != DosOk) return error;
   // DOS reports a full disk as a write that stops short.
   return registers.ax == count ? DosOk : DosDiskFull;
@@ -192,43 +309,47 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
 DosError CommitReplacement(FileHandle handle) {
   if (!replacement.open || handle != replacement.handle) return DosInvalidHandle;
 
-  // INT 21h 68h is DOS 3.3's; before it, closing the file writes it out.
+  // A rewrite in place ends the file where the new contents end (a write
+  // of no bytes). INT 21h 68h is DOS 3.3's; before it, closing the file
+  // writes it out.
   Registers registers = {};
-  registers.ax = MakeWord(DosCommitFile, 0);
-  registers.bx = handle;
-  DosError error = Call(registers);
+  DosError error = DosOk;
+  if (replacement.inPlace) error = CallWithHandle(DosWriteFile, 0, handle, registers);
+  registers = Registers{};
+  if (error == DosOk) error = CallWithHandle(DosCommitFile, 0, handle, registers);
   if (error != DosOk && error != DosInvalidFunction) {
-    RemoveTemporary();
+    RemoveOwnFile();
     return error;
   }
   error = CloseHandle(handle);
   replacement.open = false;
+  if (replacement.inPlace) return error;
   if (error != DosOk) {
-    DeleteFile(Sibling(TemporaryName));
+    DeleteFile(Sibling(NewName));
     return error;
   }
 
-  // The old file steps aside (DOS renames only to a free name), the new one
-  // takes its name, and only then is the old one deleted.
+  // The old file steps aside to the save's free .OLD name (DOS renames only
+  // to a free name), the new one takes its name, and only then is the old
+  // one deleted.
   if (replacement.targetExists) {
-    DeleteFile(Sibling(AsideName));
-    error = RenameFile(replacement.target, Sibling(AsideName));
+    error = RenameFile(replacement.target, Sibling(OldName));
     if (error != DosOk) {
-      DeleteFile(Sibling(TemporaryName));
+      DeleteFile(Sibling(NewName));
       return error;
     }
   }
-  error = RenameFile(Sibling(TemporaryName), replacement.target);
+  error = RenameFile(Sibling(NewName), replacement.target);
   if (error != DosOk) {
-    if (replacement.targetExists) RenameFile(Sibling(AsideName), replacement.target);
-    DeleteFile(Sibling(TemporaryName));
+    if (replacement.targetExists) RenameFile(Sibling(OldName), replacement.target);
+    DeleteFile(Sibling(NewName));
     return error;
   }
-  if (replacement.targetExists) DeleteFile(Sibling(AsideName));
+  if (replacement.targetExists) DeleteFile(Sibling(OldName));
   return DosOk;
 }
 
 void AbandonReplacement(FileHandle handle) {
   if (!replacement.open || handle != replacement.handle) return;
-  RemoveTemporary();
+  RemoveOwnFile();
 }

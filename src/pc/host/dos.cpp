@@ -53,15 +53,15 @@ void SetTransferAddress(Registers& registers) {
 }
 
 void SetVector(Registers& registers) {
-  uint16_t slot = static_cast<uint16_t>(LowByte(registers.ax) * 4);
-  machine::PokeWord(0, slot, registers.dx);
-  machine::PokeWord(0, static_cast<uint16_t>(slot + 2), registers.ds);
+  uint8_t number = LowByte(registers.ax);
+  machine::PokeWord(VectorTableSegment, VectorOffsetAt(number), registers.dx);
+  machine::PokeWord(VectorTableSegment, VectorSegmentAt(number), registers.ds);
 }
 
 void GetVector(Registers& registers) {
-  uint16_t slot = static_cast<uint16_t>(LowByte(registers.ax) * 4);
-  registers.bx = machine::PeekWord(0, slot);
-  registers.es = machine::PeekWord(0, static_cast<uint16_t>(slot + 2));
+  uint8_t number = LowByte(registers.ax);
+  registers.bx = machine::PeekWord(VectorTableSegment, VectorOffsetAt(number));
+  registers.es = machine::PeekWord(VectorTableSegment, VectorSegmentAt(number));
 }
 
 void GetVersion(Registers& registers) {
@@ -81,7 +81,7 @@ void GetCurrentDirectory(Registers& registers) {
   std::string directory;
   switch (machine::AccessDrive(index)) {
     case machine::DriveAccess::Failed:
-      SetError(registers, machine::ErrorFailOnInt24);
+      SetError(registers, DosFailedByHandler);
       return;
     case machine::DriveAccess::Ignored:
       break;  // as if the drive had given nothing: the root
@@ -257,11 +257,13 @@ void BuildPsp() {
   const uint16_t psp = machine::ProgramSegment;
   machine::PokeWord(psp, PspExitCall, 0x20CD);  // INT 20h
   machine::PokeWord(psp, PspMemoryTop, 0xA000);
-  for (uint16_t vector = TerminateInterrupt; vector <= CriticalErrorInterrupt; ++vector) {
-    uint16_t slot = static_cast<uint16_t>(PspSavedVectors + (vector - TerminateInterrupt) * 4);
-    machine::PokeWord(psp, slot, machine::PeekWord(0, static_cast<uint16_t>(vector * 4)));
+  for (uint8_t vector = TerminateInterrupt; vector <= CriticalErrorInterrupt; ++vector) {
+    // The PSP keeps the three far addresses as the vector table holds them.
+    uint16_t slot = static_cast<uint16_t>(PspSavedVectors + VectorOffsetAt(vector) -
+                                          VectorOffsetAt(TerminateInterrupt));
+    machine::PokeWord(psp, slot, machine::PeekWord(VectorTableSegment, VectorOffsetAt(vector)));
     machine::PokeWord(psp, static_cast<uint16_t>(slot + 2),
-                      machine::PeekWord(0, static_cast<uint16_t>(vector * 4 + 2)));
+                      machine::PeekWord(VectorTableSegment, VectorSegmentAt(vector)));
   }
   machine::PokeWord(psp, PspEnvironmentSegment, machine::EnvironmentBlockSegment);
   machine::PokeBytes(psp, PspDosCall, "\xCD\x21\xCB", 3);  // INT 21h, RETF
@@ -277,6 +279,10 @@ void BuildPsp() {
 }  // namespace
 
 namespace machine {
+
+bool MarkedHidden(const struct stat& info) {
+  return IsHidden(info);
+}
 
 void ResetDos(const MachineSetup& setup) {
   Dos() = DosState();

@@ -19,6 +19,10 @@
 namespace host {
 namespace {
 
+// Drives by index, A: at 0: C:, the host's root, and the last, Z:.
+constexpr int DriveCount = 26;
+constexpr int DriveC = 2;
+
 struct Drive {
   bool present = false;
   bool notReady = false;
@@ -28,8 +32,8 @@ struct Drive {
 };
 
 struct DriveState {
-  std::array<Drive, 26> drives;
-  int currentDrive = 2;
+  std::array<Drive, DriveCount> drives;
+  int currentDrive = DriveC;
   int defaultCriticalCalls = 0;
 };
 
@@ -69,16 +73,18 @@ std::string WorkingDirectory() {
 // not ready. The vector decides who answers: one of the program's routines,
 // or the virtual DOS's own default handler.
 uint8_t CallCriticalHandler(int index) {
-  uint16_t offset = machine::PeekWord(0, CriticalErrorInterrupt * 4);
-  uint16_t segment = machine::PeekWord(0, CriticalErrorInterrupt * 4 + 2);
+  uint16_t offset = machine::PeekWord(VectorTableSegment, VectorOffsetAt(CriticalErrorInterrupt));
+  uint16_t segment = machine::PeekWord(VectorTableSegment, VectorSegmentAt(CriticalErrorInterrupt));
   Registers registers{};
-  // Disk error while reading the directory area; fail, retry and ignore
-  // allowed. DI 02h: drive not ready.
-  registers.ax = MakeWord(0x3C, static_cast<uint8_t>(index));
-  registers.di = 0x0002;
+  // A disk error while reading the directory area, with ignore, retry and
+  // fail allowed (abort always is): the drive is not ready.
+  registers.ax = MakeWord(
+      CriticalIgnoreAllowed | CriticalRetryAllowed | CriticalFailAllowed | CriticalDirectoryArea,
+      static_cast<uint8_t>(index));
+  registers.di = CriticalDriveNotReady;
   if (segment == machine::RomSegment && offset == machine::DefaultCriticalOffset) {
     ++Drives().defaultCriticalCalls;
-    return 3;
+    return CriticalFail;
   }
   const std::vector<CriticalErrorRoutine>& routines = CriticalRoutines();
   if (segment == machine::RomSegment && offset >= machine::CriticalRoutineOffset &&
@@ -86,7 +92,7 @@ uint8_t CallCriticalHandler(int index) {
       static_cast<size_t>((offset - machine::CriticalRoutineOffset) / 4) < routines.size()) {
     CriticalErrorRoutine routine = routines[(offset - machine::CriticalRoutineOffset) / 4];
     uint8_t answer = routine(registers);
-    if (answer > 3)
+    if (answer > CriticalFail)
       machine::Unsupported(CriticalErrorInterrupt, registers, "critical-error answer not 0 to 3");
     return answer;
   }
@@ -129,7 +135,8 @@ std::string NameInDirectory(const std::string& directory, const std::string& nam
 // The drive of a control's `letter`; anything but A-Z is a test's mistake.
 Drive& DriveOfLetter(char letter, int& index) {
   index = std::toupper(static_cast<uint8_t>(letter)) - 'A';
-  if (index < 0 || index > 25) throw std::logic_error("virtual PC: drive letter not A to Z");
+  if (index < 0 || index >= DriveCount)
+    throw std::logic_error("virtual PC: drive letter not A to Z");
   return Drives().drives[index];
 }
 
@@ -140,11 +147,11 @@ namespace machine {
 void ResetDrives() {
   DriveState& drives = Drives();
   drives = DriveState();
-  drives.drives[2].present = true;
-  drives.drives[2].hostRoot = "/";
-  drives.drives[2].currentDirectory = WorkingDirectory();
-  PokeWord(0, CriticalErrorInterrupt * 4, DefaultCriticalOffset);
-  PokeWord(0, CriticalErrorInterrupt * 4 + 2, RomSegment);
+  drives.drives[DriveC].present = true;
+  drives.drives[DriveC].hostRoot = "/";
+  drives.drives[DriveC].currentDirectory = WorkingDirectory();
+  PokeWord(VectorTableSegment, VectorOffsetAt(CriticalErrorInterrupt), DefaultCriticalOffset);
+  PokeWord(VectorTableSegment, VectorSegmentAt(CriticalErrorInterrupt), RomSegment);
 }
 
 // DOS is about to read drive `index`. A drive that is not ready raises a
@@ -158,12 +165,12 @@ DriveAccess AccessDrive(int index) {
       break;
     }
     switch (CallCriticalHandler(index)) {
-      case 0:
+      case CriticalIgnore:
         return DriveAccess::Ignored;
-      case 1:
+      case CriticalRetry:
         --drive.retriesLeft;
         break;
-      case 2: {
+      case CriticalAbort: {
         std::string message = "Not ready reading drive ";
         message.push_back(static_cast<char>('A' + index));
         EndProcess(255, message.c_str());
@@ -190,7 +197,7 @@ int CurrentDriveIndex() {
 }
 
 bool DrivePresent(int index) {
-  return index >= 0 && index <= 25 && Drives().drives[index].present;
+  return index >= 0 && index < DriveCount && Drives().drives[index].present;
 }
 
 const std::string& DriveDirectory(int index) {
@@ -208,10 +215,10 @@ DosError MissingPathError(const std::string& hostPath) {
 DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath) {
   std::string rest;
   int index = DriveOfPath(dosPath, rest);
-  if (index < 0 || index > 25 || !Drives().drives[index].present) return DosPathNotFound;
+  if (index < 0 || index >= DriveCount || !Drives().drives[index].present) return DosPathNotFound;
   switch (AccessDrive(index)) {
     case DriveAccess::Failed:
-      return ErrorFailOnInt24;
+      return DosFailedByHandler;
     case DriveAccess::Ignored:
       return DosFileNotFound;
     case DriveAccess::Ready:
@@ -241,7 +248,7 @@ std::string DosPathOf(const std::string& hostPath) {
 std::string HostPathOf(const std::string& dosPath) {
   std::string rest;
   int index = machine::DriveOfPath(dosPath, rest);
-  if (index < 0 || index > 25) return "";
+  if (index < 0 || index >= DriveCount) return "";
   const Drive& drive = Drives().drives[index];
   if (!drive.present || drive.hostRoot.empty()) return "";
   bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');

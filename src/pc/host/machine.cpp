@@ -156,8 +156,9 @@ void ResetMachine(const MachineSetup& setup) {
   state.used = true;
   // Every vector points at a bare IRET in the ROM until someone installs one.
   for (uint16_t vector = 0; vector < 256; ++vector) {
-    machine::PokeWord(0, static_cast<uint16_t>(vector * 4), machine::IretOffset);
-    machine::PokeWord(0, static_cast<uint16_t>(vector * 4 + 2), machine::RomSegment);
+    uint8_t number = static_cast<uint8_t>(vector);
+    machine::PokeWord(VectorTableSegment, VectorOffsetAt(number), machine::IretOffset);
+    machine::PokeWord(VectorTableSegment, VectorSegmentAt(number), machine::RomSegment);
   }
   machine::PokeByte(machine::RomSegment, machine::IretOffset, 0xCF);
   machine::ResetPorts();

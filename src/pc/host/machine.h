@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "pc/host/virtual_pc.h"
 #include "pc/ibm_pc.h"
 
@@ -78,9 +80,6 @@ void DosService(Registers& registers);
 
 // ------------------------------------------------------------------ drives
 
-// What INT 21h answers after the critical-error handler said fail.
-inline constexpr uint16_t ErrorFailOnInt24 = 0x53;
-
 // A fresh drive table (C: on the host root, its current directory the
 // process's working directory) and the default INT 24h vector. Called by
 // ResetDos before it builds the PSP, which keeps that vector.
@@ -107,5 +106,8 @@ DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath);
 // What DOS says of a path the host did not find: file not found when its
 // directory exists, else path not found.
 DosError MissingPathError(const std::string& hostPath);
+// True for a file marked hidden (MarkHidden), which a save refuses as DOS
+// does.
+bool MarkedHidden(const struct stat& info);
 
 }  // namespace host::machine

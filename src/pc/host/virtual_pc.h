@@ -184,6 +184,10 @@ void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
 // end prints it on standard error below the DOS message.
 std::string FileFailureNote();
 
+// `path` as it may be shown on a terminal or in a log: control bytes
+// written out as \xNN, so that none reaches the terminal.
+std::string ShownPath(const std::string& path);
+
 // The host path of the file that the last committed replacement (a save)
 // put in place, by the name it has (kdx.cfg where that is the file found);
 // empty when none was committed since the machine was reset.
