@@ -30,9 +30,13 @@ inline void AppendChar(Text& text, uint8_t character) {
   if (text.length < MaxTextLength) text.chars[text.length++] = character;
 }
 
+// Characters past MaxTextLength are dropped. They are copied, not moved:
+// they lie apart from the text's end (appending a text to itself included).
 inline void AppendChars(Text& text, const uint8_t* chars, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i)
-    AppendChar(text, chars[i]);
+  uint16_t room = static_cast<uint16_t>(MaxTextLength - text.length);
+  uint16_t kept = count < room ? count : room;
+  __builtin_memcpy(text.chars + text.length, chars, kept);
+  text.length = static_cast<uint16_t>(text.length + kept);
 }
 
 inline void AppendText(Text& text, const Text& tail) {

@@ -118,10 +118,7 @@ void ReadTextLine(TextFile& file, Text& line) {
     uint16_t held = static_cast<uint16_t>(file.filled - file.next);
     uint16_t run = FindByte(start, held, CarriageReturn);
     run = FindByte(start, run, EndOfFileMark);
-    uint16_t room = static_cast<uint16_t>(MaxTextLength - line.length);
-    uint16_t kept = run < room ? run : room;
-    __builtin_memcpy(line.chars + line.length, start, kept);
-    line.length = static_cast<uint16_t>(line.length + kept);
+    AppendChars(line, start, run);
     file.next = static_cast<uint16_t>(file.next + run);
     if (run < held && start[run] == CarriageReturn) {
       ++file.next;
