@@ -113,16 +113,22 @@ void ReadTextLine(TextFile& file, Text& line) {
     // The rest of the line as far as the buffer holds it, found by the
     // machine's scan and kept in one copy; past MaxTextLength the line is
     // still read to its end, only not kept.
-    // A Ctrl+Z before the carriage return ends the file inside the line.
+    // A Ctrl+Z before the line end ends the file inside the line.
     const uint8_t* start = file.buffer + file.next;
     uint16_t held = static_cast<uint16_t>(file.filled - file.next);
     uint16_t run = FindByte(start, held, CarriageReturn);
+    run = FindByte(start, run, LineFeed);
     run = FindByte(start, run, EndOfFileMark);
     AppendChars(line, start, run);
     file.next = static_cast<uint16_t>(file.next + run);
     if (run < held && start[run] == CarriageReturn) {
       ++file.next;
       if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
+      return;
+    }
+    // A line feed alone ends a line too, as a file written on Linux has it.
+    if (run < held && start[run] == LineFeed) {
+      ++file.next;
       return;
     }
   }

@@ -32,9 +32,9 @@ struct TextFile {
   uint8_t buffer[TextFileBufferSize];
 };
 
-// Reading. A line ends at CR (an LF right after it is skipped); a lone LF is
-// a character of the line; the file ends at its physical end or at the first
-// Ctrl+Z. Lines longer than MaxTextLength keep their first MaxTextLength
+// Reading. A line ends at CR (an LF right after it is skipped) or at an LF
+// alone, so that a file written with Linux line ends is read as its lines;
+// the file ends at its physical end or at the first Ctrl+Z. Lines longer than MaxTextLength keep their first MaxTextLength
 // characters; the rest of the line is skipped.
 void OpenTextForReading(TextFile& file, const Text& path);
 // The same without ending the program: the DOS error, or DosOk.

@@ -240,16 +240,16 @@ TEST_F(EditorScenario, AProgramDirectoryTooLongToLookUpIsRefusedNotCut) {
 }
 
 TEST_F(EditorScenario, QuitWithoutACommandAsksNothingAndLeavesTheFileAsItWas) {
-  // Lines that a save would rewrite (short, LF inside, no last line end), so
-  // that any write would show.
+  // Lines that a save would rewrite (short, an LF line end, no last line
+  // end), so that any write would show.
   const std::string original = "zip unzip\r\nTXT  less ~\nmore\r\nBAT";
   WriteConfig(original);
   Look("main");
   Press(keys::Escape);
   RunToQuit();
 
-  ExpectMainScreen(Seen("main"),
-                   {ListLine("BAT", ""), ListLine("TXT", "less ~\nmore"), ListLine("zip", "nzip")});
+  ExpectMainScreen(Seen("main"), {ListLine("BAT", ""), ListLine("mor", ""),
+                                  ListLine("TXT", "less ~"), ListLine("zip", "nzip")});
   EXPECT_EQ(ReadConfig(), original);
 }
 

@@ -68,7 +68,8 @@ TEST_F(TextFileTest, LinesAreReadAcrossTheEdgesOfTheReadBuffer) {
   const Case cases[] = {
       {"CR last in the buffer, LF first in the next", fill + "\r\nb\r\n", {fill, "b"}},
       {"CR LF as the whole of the next buffer load", fill + "a\r\nb", {fill + "a", "b"}},
-      {"lone LF after the edge", fill + "a\nb", {fill.substr(0, 255)}},
+      {"lone LF after the edge", fill + "a\nb", {fill + "a", "b"}},
+      {"lone LF last in the buffer", fill + "\nb\n", {fill, "b"}},
       {"Ctrl+Z first in the next buffer", fill + "\r\x1A" + "more\r\n", {fill}},
       {"file ends at the edge without a line end", fill + "a", {fill + "a"}},
   };

@@ -93,20 +93,21 @@ inline Text DosText(const std::string& hostPath) {
 
 // The lines of a KDX.CFG as a text file reader must see them, worked out
 // on the whole file at once: the file ends at its first Ctrl+Z; a line
-// ends at CR, and an LF right after the CR belongs to that line end.
+// ends at CR, and an LF right after the CR belongs to that line end; an
+// LF alone ends a line too.
 inline std::vector<std::string> ReferenceLines(const std::string& file) {
   const std::string text = file.substr(0, file.find('\x1a'));
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\r', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) {
       lines.push_back(text.substr(start));
       break;
     }
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return lines;
 }
