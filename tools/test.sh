@@ -17,6 +17,8 @@ find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -pr
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The DOS programs' sizes, as README's DOS section has them read.
+if [ -f build/dos/kdxcfg_dos.elf ]; then bash tools/dos_sizes.sh build; fi
 # The benchmark's harness works (its figures are not judged here).
 bash bench/run.sh --smoke --kdxcfg build/kdxcfg
 # The DOS program's benchmark produces every figure (not judged either).
