@@ -11,7 +11,8 @@ one, whole, on a file system fsck.fat -n finds clean.
     power_failure_test.py --program KDXTEST.EXE [--states N] [--saves grow,shrink,...]
 
 --states N checks N of the states of each save, spread evenly over it, the
-first and the last among them (0: every state). The saves:
+first and the last among them, and every state where two names share
+clusters (0: every state). The saves:
 
     grow        an entry added: the copy beside KDX.CFG, two renames
     shrink      the first entry deleted: the same
@@ -259,6 +260,24 @@ def recover(image, work):
     return steps
 
 
+def dos_recover(image, work):
+    """README's steps for KDX.CFG and the save's names found beside it, done
+    by DOS in DOSBox with no disk checker before them: the copy first."""
+    saves = sorted(name for name in names(image) if SAVE_NAMES.match(name))
+    drive = os.path.join(work, "steps")
+    os.makedirs(drive, exist_ok=True)
+    conf = os.path.join(work, "steps.conf")
+    run("bash", "-c", 'source "$1"; dosbox_write_conf vgaonly "$2"', "conf",
+        os.path.join(HERE, "dosbox_lib.sh"), conf)
+    steps = ["COPY KDX.CFG KDXCOPY.CFG", "DEL KDX.CFG"] + ["DEL " + name for name in saves] + \
+        ["REN KDXCOPY.CFG KDX.CFG"]
+    with open(conf, "a") as autoexec:
+        autoexec.write('mount c "%s"\nimgmount a "%s" -t floppy\nA:\n%s\nexit\n'
+                       % (drive, image, "\n".join(steps)))
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    run("timeout", "60", "dosbox", "-conf", conf, env=environment, stdin=subprocess.DEVNULL)
+
+
 def table_of(image, work):
     """KDX.CFG as its readers read it (up to its first Ctrl+Z), or None."""
     if "KDX.CFG" not in names(image):
@@ -281,10 +300,21 @@ def check_save(save, program, wanted_states, work, verbose=False):
     else:
         picked = sorted({round(i * (total - 1) / (wanted_states - 1))
                          for i in range(wanted_states)})
+    image = os.path.join(work, "state.img")
+    # Every state where two names share clusters is checked, whatever N.
+    state = bytearray(original)
+    for k in range(total):
+        if k:
+            offset, data = writes[k - 1]
+            state[offset:offset + len(data)] = data
+        with open(image, "wb") as out:
+            out.write(state)
+        if "share clusters" in clean(image)[1]:
+            picked.append(k)
+    picked = sorted(set(picked))
     state = bytearray(original)
     applied = 0
-    image = os.path.join(work, "state.img")
-    tally = {"as found": 0, "recovered": 0, "part new": 0}
+    tally = {"as found": 0, "recovered": 0, "part new": 0, "shared": 0}
     failures = []
     order = []
     for k in picked:
@@ -294,8 +324,23 @@ def check_save(save, program, wanted_states, work, verbose=False):
             applied += 1
         with open(image, "wb") as out:
             out.write(state)
-        found_clean, _ = clean(image)
+        found_clean, found_report = clean(image)
         found_names = names(image)
+        # Two names of the same clusters, as a rename leaves them for an
+        # instant: the steps without a checker (on DOS, in DOSBox) must
+        # keep the table whole too.
+        shared_problem = None
+        if "share clusters" in found_report and "KDX.CFG" in found_names:
+            tally["shared"] += 1
+            unchecked = image + ".unchecked"
+            shutil.copy(image, unchecked)
+            dos_recover(unchecked, work)
+            unchecked_table = table_of(unchecked, work)
+            unchecked_clean, report = clean(unchecked)
+            if unchecked_table not in (old_table, new_table) or not unchecked_clean:
+                shared_problem = "the steps on DOS without a checker give KDX.CFG %s%s" % (
+                    "none" if unchecked_table is None else "of %d bytes" % len(unchecked_table),
+                    "" if unchecked_clean else ", fsck.fat -n: " + " ".join(report.split())[:200])
         as_found = found_clean and not any(SAVE_NAMES.match(n) for n in found_names)
         try:
             steps = recover(image, work)
@@ -315,6 +360,8 @@ def check_save(save, program, wanted_states, work, verbose=False):
             problem = "fsck.fat -n after the recovery: " + " ".join(report.split())[:300]
         elif left:
             problem = "left over after the recovery: " + " ".join(left)
+        elif shared_problem:
+            problem = shared_problem
         elif what == "neither" and strict:
             problem = "KDX.CFG is %s" % ("missing" if table is None else
                                          "neither table (%d bytes)" % len(table))
@@ -364,9 +411,10 @@ def main():
         for failure in failures:
             print("FAIL: %s: %s" % (save, failure))
         print("%s: %s: %d writes, %d states, %d checked: %d with KDX.CFG whole as found, %d "
-              "whole after the recovery%s; %d failed" % (
+              "whole after the recovery (%d with two names of the same clusters, also "
+              "recovered on DOS without a checker)%s; %d failed" % (
                   "ok" if not failures else "FAIL", save, total - 1, total, checked,
-                  tally["as found"], tally["recovered"],
+                  tally["as found"], tally["recovered"], tally["shared"],
                   ", %d part new (a rewrite in place cut short)" % tally["part new"]
                   if tally["part new"] else "", len(failures)))
         status = status or (1 if failures else 0)
