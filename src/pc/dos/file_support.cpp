@@ -31,7 +31,7 @@ const char NewName[] = "KDXSAVE0.NEW";
 const char OldName[] = "KDXSAVE0.OLD";
 constexpr uint16_t CandidateAt = 7;  // n in those names
 constexpr char LastCandidate = 'Z';
-// Where a text file ends for its readers, KDX.CFG's own included (Part 1.2).
+// Where a text file ends for its readers, those of KDX.CFG included.
 constexpr uint8_t EndOfText = 0x1A;
 
 struct Replacement {
