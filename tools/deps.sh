@@ -4,9 +4,9 @@
 # kdxcfg; test: also clang-format for the format check, tmux for the
 # end-to-end tests, clang for the DOS program, DOSBox with Xvfb, xdotool and
 # xwd for its tests, dosfstools and mtools for the floppy images of its
-# fault test, xterm for the real-terminal test, man-db and groff for the
+# fault and power-failure tests, xterm for the real-terminal test, man-db and groff for the
 # manual page, dpkg-dev for the Debian package's dependencies, strace for
-# slowing a save down, clang's runtime and libFuzzer for the fuzz targets,
+# slowing a save down and recording DOSBox's writes to a floppy image, clang's runtime and libFuzzer for the fuzz targets,
 # and what the benchmark's smoke run needs; bench: the benchmark's:
 # python3-pyte, valgrind, dialog and whiptail).
 set -euo pipefail

@@ -195,12 +195,15 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 // name, the platform may instead rewrite `path` in place: keeping a copy of
 // the old bytes elsewhere until the rewrite is whole, or, where it has no
 // room for a copy, only when the new contents fit in the room the file
-// already holds, so that the rewrite allocates nothing.
+// already holds, so that the rewrite allocates nothing. Where only the names
+// for a second copy are lacking and `path` holds nothing to keep (it is
+// missing or empty), the platform may write `path` itself.
 // On failure nothing is open and nothing was touched: DosAccessDenied when
 // `path` is read-only or not an ordinary file (a directory, a hidden or
 // system file); DosDiskFull when there is room neither for a second copy
 // nor for a rewrite in place; DosTooManyOpenFiles when only the names for a
-// second copy were lacking.
+// second copy were lacking and `path` holds a table too large to be
+// rewritten in place.
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes after those written before.
@@ -216,7 +219,9 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 // file it points to).
 // REQUIRES: `handle` from CreateReplacement, not yet ended.
 // Afterwards `handle` is closed, whatever the answer. On success `path`
-// holds exactly the bytes written. On failure the platform's own file is
+// holds exactly the bytes written, but for a rewrite in place that shrank a
+// file its file system could not cut: there a Ctrl+Z follows them, so that
+// the file reads as those bytes. On failure the platform's own file is
 // gone and `path` holds its old contents (a rewrite in place puts back the
 // copy it kept), but for a rewrite in place with no copy kept, which leaves
 // what it wrote.

@@ -7,8 +7,11 @@
 //                     then "int24=same" or "int24=changed" for the INT 24h
 //                     vector after the calls against before them
 //
-// Both files go to the current directory. Ends with exit code 0 when the
-// file was written, 1 when it was not or the arguments were not understood.
+// Both files go to the current directory, made with the plain create (INT
+// 21h 3Ch), not through the save under test, so that they are written
+// whatever that save would do there (every one of its names taken, say).
+// Ends with exit code 0 when the file was written, 1 when it was not or the
+// arguments were not understood.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
@@ -98,13 +101,16 @@ void DirectoriesOf(uint8_t from) {
 }
 
 bool WriteOutput(const char* name) {
-  FileHandle handle;
-  if (CreateReplacement(name, output.length, handle) != DosOk) return false;
-  if (WriteFile(handle, output.text, output.length) != DosOk) {
-    AbandonReplacement(handle);
-    return false;
-  }
-  return CommitReplacement(handle) == DosOk;
+  Registers registers = {};
+  registers.ax = MakeWord(DosCreateFile, 0);
+  registers.cx = 0;  // an ordinary file
+  registers.ds = OwnSegment();
+  registers.dx = NearOffset(name);
+  CallInterrupt21(&registers);
+  if (registers.carry) return false;
+  FileHandle handle = registers.ax;
+  bool written = WriteFile(handle, output.text, output.length) == DosOk;
+  return CloseFile(handle) == DosOk && written;
 }
 
 }  // namespace

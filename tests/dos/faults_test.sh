@@ -11,11 +11,15 @@
 #     a save cut short left stay byte for byte, and nothing is left over,
 #     on DOS 2 as well; with every name taken, the rewrite in place or "Too
 #     many files";
+#   - every name taken and no KDX.CFG, or an empty one: KDX.CFG itself is
+#     written;
 #   - a disk with 0 or 1 free clusters, a full root directory, or a full
 #     subdirectory with just the room of a copy: KDX.CFG rewritten in the
 #     clusters it holds where the new table fits there, else "Disk full",
 #     255 and the old file; a second copy that fits exactly in the one free
-#     cluster is made as usual;
+#     cluster is made as usual; a rewrite that shrinks the file (the first
+#     or the last entry deleted) leaves a file that reads as the new table
+#     (DOSBox 0.74 does not cut a file on a FAT image: a Ctrl+Z ends it);
 #   - CurrentDirectory of a drive DOS does not know gives the empty string and
 #     the program goes on, with INT 24h as it was.
 # fsck.fat -n finds every image clean after every case. The program and
@@ -126,12 +130,22 @@ fsck_clean() {
   fi
 }
 
-# check_save CASE IMAGE EXIT MESSAGE EXPECTED_CFG FREE_AFTER: the exit code,
-# the message, KDX.CFG against EXPECTED_CFG, every other name on the image
-# as it was (nothing added, nothing touched), the free space, fsck.fat.
+# reads_as FILE EXPECTED: FILE reads as EXPECTED's bytes, which hold no
+# Ctrl+Z: they are its bytes up to its first Ctrl+Z, or all of them.
+reads_as() {
+  python3 -c 'import sys
+got, want = (open(name, "rb").read() for name in sys.argv[1:3])
+sys.exit(0 if got.split(b"\x1a")[0] == want and b"\x1a" not in want else 1)' "$1" "$2"
+}
+
+# check_save CASE IMAGE EXIT MESSAGE EXPECTED_CFG FREE_AFTER [reads]: the
+# exit code, the message, KDX.CFG against EXPECTED_CFG (byte for byte, or
+# with "reads" as a reader of KDX.CFG reads it), every other name on the
+# image as it was (nothing added, nothing touched), the free space, fsck.fat.
 check_save() {
   local name="$1" image="$2" expected_exit="$3" expected_message="$4" expected_cfg="$5"
-  local expected_free="$6" ok=1
+  local expected_free="$6" compare=cmp ok=1
+  [ "${7:-}" != reads ] || compare=reads_as
   local exit_code message free_after
   exit_code=$(dosbox_exit_code "$work/$name/EXIT.TXT")
   message=$(message_after_save "$work/$name/SCREEN.TXT")
@@ -142,7 +156,7 @@ check_save() {
   }
   rm -f "$work/$name/KDX.CFG"
   if mcopy -n -i "$image" ::/KDX.CFG "$work/$name/KDX.CFG" 2>/dev/null; then
-    cmp "$work/$name/KDX.CFG" "$expected_cfg" || { fail "$name: KDX.CFG is not as expected"; ok=0; }
+    $compare "$work/$name/KDX.CFG" "$expected_cfg" || { fail "$name: KDX.CFG is not as expected"; ok=0; }
   else
     fail "$name: no KDX.CFG on the image"
     ok=0
@@ -159,7 +173,7 @@ check_save() {
   }
   fsck_clean "$name" "$image" || ok=0
   [ $ok = 0 ] || pass
-  [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes), the other $(wc -l <"$work/$name.others") names untouched, $free_after bytes free, fsck.fat clean"
+  [ $ok = 0 ] || echo "ok: $name: exit code $exit_code${message:+, \"$message\"}, KDX.CFG as expected ($(stat -c %s "$expected_cfg") bytes${7:+, read up to a Ctrl+Z: $(stat -c %s "$work/$name/KDX.CFG") bytes on the disk}), the other $(wc -l <"$work/$name.others") names untouched, $free_after bytes free, fsck.fat clean"
 }
 
 # check_in_place_or_refused CASE IMAGE ENTRIES MESSAGE FREE_BEFORE: where
@@ -277,6 +291,29 @@ for entries in 20 22; do
   check_in_place_or_refused "$name" "$image" "$entries" "Too many files" "$free"
 done
 
+# Every candidate taken and no old table to keep, no KDX.CFG or an empty
+# one: KDX.CFG itself is written, the start's Add (or an Insert) saved.
+for config in none empty; do
+  name="no_free_name_$config"
+  image="$work/$name.img"
+  new_image "$image"
+  mdel -i "$image" ::/KDX.CFG
+  keys=("${keys_missing[@]}")
+  if [ $config = empty ]; then
+    : >"$work/EMPTY"
+    mcopy -i "$image" "$work/EMPTY" ::/KDX.CFG
+    keys=("${keys_found[@]}")
+  fi
+  for n in 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+    if [ $n = 5 ]; then mmd -i "$image" "::/KDXSAVE$n.OLD"; else put "$image" "KDXSAVE$n.NEW"; fi
+  done
+  config_lines "HTM  LYNX.EXE ~" >"$image.saved"
+  free=$(free_bytes "$image")
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  check_save "$name" "$image" 0 "" "$image.saved" "$((free - 512))"
+done
+keys=("${keys_found[@]}")
+
 # A save cut short between its two renames left no KDX.CFG, the old table
 # in KDXSAVE0.OLD and the new one in KDXSAVE0.NEW. The program starts with
 # the Add dialog; its save leaves both as they are, for the user to
@@ -311,6 +348,28 @@ for clusters in 0 1; do
     check_in_place_or_refused "$name" "$image" "$entries" "Disk full" "$free"
   done
 done
+
+# A full disk and a save that shrinks the file: 23 entries, the first or
+# the last deleted. The rewrite in place cannot always cut the file (DOSBox
+# 0.74 does not on a FAT image), so a Ctrl+Z ends the new table: KDX.CFG
+# reads as it, whatever its size on the disk.
+for deleted in first last; do
+  name="disk_full_shrink_$deleted"
+  image="$work/$name.img"
+  new_image "$image" 64 23
+  head -c "$(free_bytes "$image")" /dev/zero >"$work/FILLER"
+  mcopy -i "$image" "$work/FILLER" ::/FILLER
+  if [ $deleted = first ]; then
+    tail -c +68 "$image.old" >"$image.new"
+    keys=(DEL "=y" ENTER ESC "=y" ENTER)
+  else
+    head -c -67 "$image.old" >"$image.new"
+    keys=(END DEL "=y" ENTER ESC "=y" ENTER)
+  fi
+  run_dos "$name" "$image" 'A:\KDXTEST'
+  check_save "$name" "$image" 0 "" "$image.new" 0 reads
+done
+keys=("${keys_found[@]}")
 
 # One free cluster, and a table that needs just one (two entries and one
 # more): the second copy fits exactly and the save goes through as usual.

@@ -32,8 +32,8 @@ import page_diff  # noqa: E402
 
 PAGE_BYTES = page_diff.PAGE_BYTES
 # The exit codes the batch file tells apart (IF ERRORLEVEL holds for every
-# level up to the code); a host exit code is compared as the same level.
-EXIT_LEVELS = (0, 1, 2, 3, 253, 254, 255)
+# level up to the code): every one, so that the code is known exactly.
+EXIT_LEVELS = tuple(range(256))
 HOST_FILES = {"KEYS.SCR", "PAGES.DMP", "SCREEN.TXT"}
 CASE_SECONDS = 20
 MACHINES = (("vgaonly", 45), ("svga_s3", 10), ("ega", 15), ("cga", 15), ("hercules", 15))
@@ -132,11 +132,15 @@ def deep_order(order, size):
 
 def make_config(rng):
     """(kind, bytes or None for no KDX.CFG)."""
+    return make_config_of(rng)
+
+
+def make_config_of(rng, wanted=None):
     kinds = [("none", 6), ("empty", 3), ("ordinary", 30), ("messy", 12), ("cr-only", 5),
              ("lf-only", 5), ("mixed-ends", 4), ("ctrl-z", 6), ("nuls", 5), ("long-lines", 5),
              ("500-lines", 3), ("501-lines", 3), ("buffer-edge", 5), ("binary", 3), ("over-64k", 3), ("directory", 2),
              ("deep", 8)]
-    kind = pick_weighted(rng, kinds)
+    kind = wanted or pick_weighted(rng, kinds)
     count = rng.choice((rng.randint(1, 8), rng.randint(1, 30), rng.randint(20, 120)))
     if kind in ("none", "directory"):
         return kind, None
@@ -217,11 +221,31 @@ READ_SIZES = (2048, 512)
 # a save must leave them as they were.
 NEIGHBOURS = ("KDXCFG.OLD", "KDXCFG.$$$", "KDX.BAK", "KDX.OLD", "KDXCFG.TMP", "KDX.$$$",
               "KDXSAVE0.NEW", "KDXSAVE0.OLD", "KDXSAVE1.NEW", "KDXSAVE1.OLD")
+SAVE_CANDIDATES = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def user_file(rng, name):
+    """A file of the user's (its bytes), or a directory (None)."""
+    return None if rng.random() < 0.2 else b"user's file %s\r\n" % name.encode()
 
 
 def make_neighbours(rng):
-    names = rng.sample(NEIGHBOURS, rng.randint(1, 2))
-    return {name: b"user's file %s\r\n" % name.encode() for name in names}
+    """Names a save might take: one or two of any kind; three to six of the
+    save's own names; or every one of its 36 pairs taken (one name of a
+    pair, or both), some as directories."""
+    shape = rng.random()
+    if shape < 0.5:
+        names = rng.sample(NEIGHBOURS, rng.randint(1, 2))
+        return {name: b"user's file %s\r\n" % name.encode() for name in names}
+    if shape < 0.8:
+        names = rng.sample(["KDXSAVE%s.%s" % (n, e) for n in SAVE_CANDIDATES[:4]
+                            for e in ("NEW", "OLD")], rng.randint(3, 6))
+    else:
+        names = []
+        for n in SAVE_CANDIDATES:
+            names += ["KDXSAVE%s.%s" % (n, e) for e in rng.choice((("NEW",), ("OLD",),
+                                                                   ("NEW", "OLD")))]
+    return {name: user_file(rng, name) for name in names}
 
 
 # ---------------------------------------------------------------- key scripts
@@ -231,9 +255,11 @@ FIELD_KEYS = ("LEFT", "RIGHT", "HOME", "END", "BKSP", "DEL", "INS", "ALTC", "ALT
 ACCEPT_KEYS = ("ENTER", "ENTER", "ENTER", "TAB", "UP", "DOWN")
 TYPED = "".join(chr(c) for c in range(32, 127))
 # Keys the program has no use for, as the BIOS gives them: F2, F4 to F10,
-# Shift+Tab, Alt+letters, Ctrl+letters, Ctrl+Enter, Ctrl+arrows, Alt+digit.
+# Shift+Tab, Alt+letters (Alt+X among them), Ctrl+letters, Ctrl+Enter,
+# Ctrl+arrows, Alt+digit, and Ctrl+Break (both codes 0).
+BREAK_KEYS = [(0, 0x2D), (0, 0)]  # Alt+X, Ctrl+Break
 OTHER_KEYS = ([(0, 0x3C)] + [(0, scan) for scan in range(0x3E, 0x45)] + [(0, 0x0F)] +
-              [(0, scan) for scan in (0x10, 0x11, 0x1E, 0x20, 0x2C, 0x31, 0x32)] +
+              [(0, scan) for scan in (0x10, 0x11, 0x1E, 0x20, 0x2C, 0x31, 0x32)] + BREAK_KEYS +
               [(c, key_script.scan_of(chr(c + 96))) for c in range(1, 27)] +
               [(10, 0x1C), (0, 0x73), (0, 0x74), (0, 0x77), (0, 0x75), (0, 0x78)])
 
@@ -241,11 +267,14 @@ OTHER_KEYS = ([(0, 0x3C)] + [(0, scan) for scan in range(0x3E, 0x45)] + [(0, 0x0
 class Script:
     """Keys as (character, scan) pairs and the same keys in words."""
 
-    def __init__(self):
+    def __init__(self, escape=True):
         self.keys = []
         self.words = []
+        self.escape = escape  # False: no Escape, which could quit on the main screen
 
     def named(self, name):
+        if name == "ESC" and not self.escape:
+            return
         self.keys.append(key_script.NAMED[name])
         self.words.append(name)
 
@@ -304,13 +333,17 @@ def sure_change(rng, script):
         script.named("ENTER")
 
 
-def make_script(rng):
-    script = Script()
+def make_script(rng, least_keys=0):
+    """A random script; with `least_keys`, one of that many keys or more,
+    which does not quit before its end (no Escape on the main screen)."""
+    script = Script(escape=not least_keys)
     steps = rng.choice((0, rng.randint(1, 4), rng.randint(1, 12), rng.randint(8, 30)))
-    for _ in range(steps):
+    step_number = 0
+    while step_number < steps or len(script.keys) < least_keys:
+        step_number += 1
         step = pick_weighted(rng, [("nav", 25), ("insert", 15), ("edit", 15), ("delete", 10),
                                    ("help", 5), ("quit", 6), ("key", 10), ("typed", 8),
-                                   ("answer", 6)])
+                                   ("answer", 6), ("break", 3)])
         if step == "nav":
             for _ in range(rng.randint(1, 4)):
                 script.named(rng.choice(NAVIGATION))
@@ -341,13 +374,16 @@ def make_script(rng):
                 script.named(rng.choice(sorted(key_script.NAMED)))
         elif step == "typed":
             type_something(rng, script, 8)
+        elif step == "break":  # anywhere: on the main screen, in a field, at a question
+            script.other(rng.choice(BREAK_KEYS))
         else:
             answer(rng, script)
-    if script.keys and rng.random() < 0.3:  # cut anywhere, also mid-field
+    if script.keys and not least_keys and rng.random() < 0.3:  # cut anywhere, also mid-field
         cut = rng.randint(0, len(script.keys))
         script.keys = script.keys[:cut]
         script.words.append("(cut after key %d)" % cut)
-    elif rng.random() < 0.5:  # or end by quitting, most often after a change
+    elif rng.random() < 0.5 or least_keys:  # or end by quitting, most often after a change
+        script.escape = True
         if rng.random() < 0.7:
             sure_change(rng, script)
         script.named("ESC")
@@ -365,6 +401,13 @@ class Case:
         self.script = make_script(rng)
         with_neighbours = rng.random() < 0.25
         self.neighbours = make_neighbours(rng) if with_neighbours else {}
+        # Now and then a long session on a full table: 500 entries and 2,000
+        # keys or more (from a generator of its own, so that the other cases
+        # stay as they were).
+        long_rng = random.Random("twin-long:%d:%d" % (seed, index))
+        if long_rng.random() < 0.03:
+            self.kind, self.config = make_config_of(long_rng, "500-lines")
+            self.script = make_script(long_rng, long_rng.randint(2000, 3000))
         # DOS has no case; a copy from elsewhere may have a name in lower case.
         self.config_name = "KDX.CFG"
         if rng.random() < 0.08:
@@ -376,7 +419,9 @@ class Case:
                 "no KDX.CFG" if self.config is None else "%d bytes" % len(self.config))
         if self.config_name != "KDX.CFG":
             size += ", named %s" % self.config_name
-        beside = "; beside it " + ", ".join(sorted(self.neighbours)) if self.neighbours else ""
+        beside = "; beside it " + ", ".join(
+            name + ("/" if contents is None else "")
+            for name, contents in sorted(self.neighbours.items())) if self.neighbours else ""
         return ("seed %d, case %d: machine %s, KDX.CFG %s (%s)%s; %d keys: %s"
                 % (self.seed, self.index, self.machine, self.kind, size, beside,
                    len(self.script.keys), " ".join(self.script.words)))
@@ -391,6 +436,9 @@ class Case:
             with open(os.path.join(directory, self.config_name), "wb") as config:
                 config.write(self.config)
         for name, contents in self.neighbours.items():
+            if contents is None:
+                os.mkdir(os.path.join(directory, name))
+                continue
             with open(os.path.join(directory, name), "wb") as neighbour:
                 neighbour.write(contents)
         if program:
@@ -426,14 +474,17 @@ def run_dos_batch(cases, drive, program, log):
     with open(log, "ab") as out:
         dosbox = subprocess.Popen(["dosbox", "-conf", conf], stdout=out, stderr=subprocess.STDOUT,
                                   stdin=subprocess.DEVNULL, env=environment)
-        # A case that has not ended within CASE_SECONDS took DOSBox down
-        # with it (a crashed program hangs the emulator rather than ending it).
+        # A case that has gone on for CASE_SECONDS without a page dumped or
+        # an exit code written took DOSBox down with it (a crashed program
+        # hangs the emulator rather than ending it).
+        def size(case, name):
+            path = os.path.join(drive, case.name, name)
+            return os.path.getsize(path) if os.path.exists(path) else -1
+
         progress, last = None, time.monotonic()
         while dosbox.poll() is None:
             time.sleep(0.2)
-            now = (sum(os.path.exists(os.path.join(drive, c.name, "EXIT.TXT")) for c in cases),
-                   sum(os.path.getsize(os.path.join(drive, c.name, "EXIT.TXT")) for c in cases
-                       if os.path.exists(os.path.join(drive, c.name, "EXIT.TXT"))))
+            now = [(size(c, "EXIT.TXT"), size(c, "PAGES.DMP")) for c in cases]
             if now != progress:
                 progress, last = now, time.monotonic()
             elif time.monotonic() - last > CASE_SECONDS:
@@ -447,7 +498,7 @@ def run_dos_batch(cases, drive, program, log):
 def host_level(code):
     if code < 0:
         return "signal %d" % -code
-    return str(max(level for level in EXIT_LEVELS if level <= code))
+    return str(code)
 
 
 def run_host(case, directory, twin_host):
@@ -522,6 +573,7 @@ def compare(case, dos_dir, host_dir, host_exit, program_file):
         if read(find(dos_dir, name)) != read(find(host_dir, name)):
             differences.append("%s differs between DOS and host" % name)
     for name, contents in case.neighbours.items():
+        contents = "a directory" if contents is None else contents
         if read(os.path.join(dos_dir, name)) != contents:
             differences.append("the user's %s changed on DOS" % name)
         if read(os.path.join(host_dir, name)) != contents:

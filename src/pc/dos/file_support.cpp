@@ -4,7 +4,9 @@
 // the old file whole. A save touches no file but KDX.CFG and the two it
 // made, whose names were free when it began; where the disk or the
 // directory has no room for a second copy, KDX.CFG is rewritten in its own
-// clusters, or the save is refused before anything is written.
+// clusters, or the save is refused before anything is written. Where only
+// the names are lacking and there is no old table to keep (no KDX.CFG, or
+// an empty one), KDX.CFG itself is written.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
@@ -29,14 +31,18 @@ const char NewName[] = "KDXSAVE0.NEW";
 const char OldName[] = "KDXSAVE0.OLD";
 constexpr uint16_t CandidateAt = 7;  // n in those names
 constexpr char LastCandidate = 'Z';
+// Where a text file ends for its readers, those of KDX.CFG included.
+constexpr uint8_t EndOfText = 0x1A;
 
 struct Replacement {
   bool open;
-  bool inPlace;  // writing KDX.CFG itself, in the clusters it holds
+  bool inPlace;  // writing KDX.CFG itself: in the clusters it holds, or made anew
   bool targetExists;
   char candidate;  // n of the save's own names
   FileHandle handle;
-  uint16_t bytesLeft;  // of those announced at the start
+  uint16_t byteCount;  // announced at the start
+  uint16_t bytesLeft;  // of those
+  uint32_t oldSize;    // of KDX.CFG written in place
   char target[MaxPath];
   char sibling[MaxPath];  // the path of one of the save's own names, as last asked
 };
@@ -92,6 +98,46 @@ bool NameIsFree(const char* path) {
   return Attributes(path, attributes) == DosFileNotFound;
 }
 
+// Moves the file pointer to `offset` from the start or the end; `position`
+// is where it then stands.
+DosError Seek(FileHandle handle, uint8_t method, uint16_t offset, uint32_t& position) {
+  Registers registers = {};
+  registers.dx = offset;  // CX:DX
+  DosError error = CallWithHandle(DosMoveFilePointer, method, handle, registers);
+  position = (static_cast<uint32_t>(registers.dx) << 16) | registers.ax;
+  return error;
+}
+
+// Writes `count` bytes (none: cuts the file at the pointer); true when all
+// were written.
+bool WriteBytes(FileHandle handle, const uint8_t* bytes, uint16_t count) {
+  Registers registers = {};
+  registers.cx = count;
+  registers.ds = OwnSegment();
+  registers.dx = NearOffset(bytes);
+  return CallWithHandle(DosWriteFile, 0, handle, registers) == DosOk && registers.ax == count;
+}
+
+// Ends a file written in place at `end` where it goes on past it. A Ctrl+Z
+// goes there first, so that a file system that does not cut a file at a
+// write of no bytes (DOSBox 0.74's FAT images) still holds a file that reads
+// as ending there; then the cut, and the size is checked. Succeeds when the
+// file reads as ending at `end`: it was cut there, or it goes on after the
+// Ctrl+Z.
+DosError EndAt(FileHandle handle, uint16_t end) {
+  static const uint8_t mark = EndOfText;
+  uint32_t size;
+  DosError error = Seek(handle, MoveFromEnd, 0, size);
+  if (error != DosOk || size <= end) return error;
+  uint32_t position;
+  bool marked = Seek(handle, MoveFromStart, end, position) == DosOk && WriteBytes(handle, &mark, 1);
+  error = Seek(handle, MoveFromStart, end, position);
+  if (error == DosOk) WriteBytes(handle, &mark, 0);
+  if (error == DosOk) error = Seek(handle, MoveFromEnd, 0, size);
+  if (error != DosOk) return error;
+  return size == end || (marked && size > end) ? DosOk : DosWriteFault;
+}
+
 uint16_t Length(const char* text) {
   uint16_t length = 0;
   while (text[length] != 0)
@@ -130,40 +176,56 @@ bool CopyPath(const char* path, char* copy) {
   return true;
 }
 
-// The new file under the candidate's .NEW name, made only where neither of
-// the candidate's names exists: with "create new" (INT 21h 5Bh), which fails
-// on a name that exists, from DOS 3 on; DOS 2 has only the plain create,
-// which the check before it keeps off an existing file.
-DosError CreateOwnFile(bool createNew, FileHandle& handle) {
-  if (!NameIsFree(Sibling(OldName)) || !NameIsFree(Sibling(NewName))) return DosFileExists;
+// A new file `path`, made only where no file or directory of that name
+// exists: with "create new" (INT 21h 5Bh), which fails on a name that
+// exists, from DOS 3 on; DOS 2 has only the plain create, which the check
+// before it keeps off an existing file.
+DosError CreateFree(const char* path, bool createNew, FileHandle& handle) {
+  if (!NameIsFree(path)) return DosFileExists;
   Registers registers = {};
   registers.cx = 0;  // an ordinary file
-  DosError error =
-      CallWithPath(createNew ? DosCreateNewFile : DosCreateFile, 0, replacement.sibling, registers);
+  DosError error = CallWithPath(createNew ? DosCreateNewFile : DosCreateFile, 0, path, registers);
   handle = registers.ax;
   return error;
 }
 
+// The new file under the candidate's .NEW name, made only where neither of
+// the candidate's names exists.
+DosError CreateOwnFile(bool createNew, FileHandle& handle) {
+  if (!NameIsFree(Sibling(OldName))) return DosFileExists;
+  return CreateFree(Sibling(NewName), createNew, handle);
+}
+
+// Puts back what was there before: the save's own file deleted; a KDX.CFG
+// made anew deleted, an empty one ended at 0 again. A rewrite of an old
+// table in place keeps what it wrote: there is no copy to put back.
 void RemoveOwnFile() {
+  if (replacement.inPlace && replacement.targetExists && replacement.oldSize == 0)
+    EndAt(replacement.handle, 0);
   CloseHandle(replacement.handle);
-  if (!replacement.inPlace) DeleteFile(Sibling(NewName));
+  if (!replacement.inPlace) {
+    DeleteFile(Sibling(NewName));
+  } else if (!replacement.targetExists) {
+    DeleteFile(replacement.target);
+  }
   replacement.open = false;
 }
 
 // Opens the existing target for writing when `byteCount` bytes fit in the
-// clusters of `clusterBytes` it holds: its rewrite then allocates nothing.
-DosError OpenInPlace(uint16_t byteCount, uint32_t clusterBytes, FileHandle& handle) {
+// clusters of `clusterBytes` it holds, so that its rewrite allocates
+// nothing, or when it is empty and `emptyMayGrow` (the room was checked).
+DosError OpenInPlace(uint16_t byteCount, uint32_t clusterBytes, bool emptyMayGrow,
+                     FileHandle& handle) {
   Registers registers = {};
   DosError error = CallWithPath(DosOpenFile, OpenForWriting, replacement.target, registers);
   if (error != DosOk) return error;
   handle = registers.ax;
-  registers = Registers{};  // CX:DX = 0 from the end: the size in DX:AX
-  error = CallWithHandle(DosMoveFilePointer, MoveFromEnd, handle, registers);
-  uint32_t size = (static_cast<uint32_t>(registers.dx) << 16) | registers.ax;
+  uint32_t& size = replacement.oldSize;
+  error = Seek(handle, MoveFromEnd, 0, size);
   uint32_t held = (size + clusterBytes - 1) / clusterBytes * clusterBytes;
-  if (error == DosOk && byteCount > held) error = DosDiskFull;
-  registers = Registers{};
-  if (error == DosOk) error = CallWithHandle(DosMoveFilePointer, MoveFromStart, handle, registers);
+  if (error == DosOk && byteCount > held && !(emptyMayGrow && size == 0)) error = DosDiskFull;
+  uint32_t position;
+  if (error == DosOk) error = Seek(handle, MoveFromStart, 0, position);
   if (error != DosOk) CloseHandle(handle);
   return error;
 }
@@ -225,6 +287,7 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   if (error != DosOk && error != DosFileNotFound) return error;
   replacement.targetExists = error == DosOk;
   replacement.inPlace = false;
+  replacement.byteCount = byteCount;
   replacement.bytesLeft = byteCount;
 
   // The free clusters of the target's drive and their size.
@@ -249,11 +312,12 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   // KDX.CFG cannot be rewritten in place either, the cause is too many
   // files, not a full disk.
   DosError failure = DosDiskFull;
+  bool createNew = false;
   if (registers.bx >= needed) {
     registers = Registers{};
     registers.ax = MakeWord(DosGetVersion, 0);
     Call(registers);
-    bool createNew = LowByte(registers.ax) >= 3;
+    createNew = LowByte(registers.ax) >= 3;
     for (replacement.candidate = '0';;) {
       error = CreateOwnFile(createNew, handle);
       if (error == DosOk) {
@@ -275,17 +339,28 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   }
 
   // No room for a second copy: the target itself, where the new contents
-  // fit in the clusters it holds.
+  // fit in the clusters it holds. Where only the names were lacking, an
+  // empty target may grow, and a missing one is made: there is no old table
+  // to keep.
+  bool namesOnly = failure == DosTooManyOpenFiles;
   if (replacement.targetExists) {
-    error = OpenInPlace(byteCount, clusterBytes, handle);
-    if (error == DosOk) {
-      replacement.inPlace = true;
-      replacement.open = true;
-      replacement.handle = handle;
-    }
-    if (error != DosDiskFull) return error;
+    error = OpenInPlace(byteCount, clusterBytes, namesOnly, handle);
+  } else if (namesOnly) {
+    replacement.oldSize = 0;
+    error = CreateFree(replacement.target, createNew, handle);
+    // A directory without room for the name.
+    if (error == DosFileExists || error == DosAccessDenied || error == DosFileNotFound ||
+        error == DosPathNotFound)
+      error = DosDiskFull;
+  } else {
+    return failure;
   }
-  return failure;
+  if (error == DosOk) {
+    replacement.inPlace = true;
+    replacement.open = true;
+    replacement.handle = handle;
+  }
+  return error == DosDiskFull ? failure : error;
 }
 
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
@@ -309,13 +384,12 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
 DosError CommitReplacement(FileHandle handle) {
   if (!replacement.open || handle != replacement.handle) return DosInvalidHandle;
 
-  // A rewrite in place ends the file where the new contents end (a write
-  // of no bytes). INT 21h 68h is DOS 3.3's; before it, closing the file
-  // writes it out.
-  Registers registers = {};
+  // A rewrite in place ends the file where the new contents end. INT 21h
+  // 68h is DOS 3.3's; before it, closing the file writes it out.
   DosError error = DosOk;
-  if (replacement.inPlace) error = CallWithHandle(DosWriteFile, 0, handle, registers);
-  registers = Registers{};
+  if (replacement.inPlace)
+    error = EndAt(handle, static_cast<uint16_t>(replacement.byteCount - replacement.bytesLeft));
+  Registers registers = {};
   if (error == DosOk) error = CallWithHandle(DosCommitFile, 0, handle, registers);
   if (error != DosOk && error != DosInvalidFunction) {
     RemoveOwnFile();
