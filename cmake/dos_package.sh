@@ -31,7 +31,7 @@ find "$stage" -exec touch -d "$date 00:00:00" {} +
 
 # Deflated, the entries in a fixed order, no Unix extra fields.
 rm -f "$out/KDXCFG.ZIP.new"
-(cd "$stage" && zip -X -9 -q "$out/KDXCFG.ZIP.new" APPINFO/ APPINFO/KDXCFG.LSM BIN/ BIN/KDXCFG.EXE \
+(cd "$stage" && zip -X -k -9 -q "$out/KDXCFG.ZIP.new" APPINFO/ APPINFO/KDXCFG.LSM BIN/ BIN/KDXCFG.EXE \
   DOC/ DOC/KDXCFG/ DOC/KDXCFG/KDXCFG.TXT)
 mv "$out/KDXCFG.ZIP.new" "$out/KDXCFG.ZIP"
 
