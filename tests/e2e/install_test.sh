@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and builds the Debian package,
 # then looks at what a user gets: the manual page as man shows it (without
-# a warning from groff), the installed program's --version, the installed
-# command run in tmux where the user's KDX.CFG is (and with DIR) with its
-# line on standard error, the package's dependencies and contents, the
-# program run from the unpacked package, and a package made from a fresh
-# build tree building only what goes into it.
+# a warning from groff, gzipped, with the version), the copyright and
+# changelog, the installed program's --version, the installed command run
+# in tmux where the user's KDX.CFG is (and with DIR) with its line on
+# standard error, the package's dependencies and contents, lintian's
+# verdict on it (no error, no warning), the program run from the unpacked
+# package, the package installed with apt-get and removed again, and a
+# package made from a fresh build tree building only what goes into it.
 # Usage: install_test.sh BUILD-DIR VERSION
 set -uo pipefail
 build=${1:?usage: install_test.sh BUILD-DIR VERSION}
@@ -17,14 +19,21 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
 check "cmake --install succeeds" test $? -eq 0
 check "bin/kdxcfg is installed, executable" test -x "$prefix/bin/kdxcfg"
-page="$prefix/share/man/man1/kdxcfg.1"
-check "share/man/man1/kdxcfg.1 is installed" test -f "$page"
+page="$prefix/share/man/man1/kdxcfg.1.gz"
+check "share/man/man1/kdxcfg.1.gz is installed" test -f "$page"
 check "the installed kdxcfg --version" test "$("$prefix/bin/kdxcfg" --version)" = "kdxcfg $version"
+check "the manual page's .TH line has the version" \
+  grep -q "^\.TH KDXCFG 1 [0-9-]* \"kdxcfg $version\" " <(zcat "$page")
+docs="$prefix/share/doc/kdxcfg"
+check "share/doc/kdxcfg/copyright is installed, machine-readable" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$docs/copyright"
+check "share/doc/kdxcfg/changelog.gz begins with an entry of version $version" \
+  grep -q "^kdxcfg ($version) " <(zcat "$docs/changelog.gz" | head -n 1)
 
 MANWIDTH=80 man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" </dev/null
 check "man -l renders the page" test $? -eq 0
 check "man -l gives no warning" test ! -s "$scratch/man.err"
-groff -ww -z -man "$page" 2>"$scratch/groff.err"
+zcat "$page" | groff -ww -z -man 2>"$scratch/groff.err"
 check "groff -ww finds nothing to warn about" test ! -s "$scratch/groff.err"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES "EXIT STATUS"; do
   check "the page has its $section section" grep -q "^$section" "$scratch/man.txt"
@@ -120,14 +129,77 @@ if [ -n "$deb" ]; then
   check "the package's version" grep -qx " Version: $version" "$scratch/info"
   dpkg-deb -c "$deb" >"$scratch/contents"
   check "the package holds /usr/bin/kdxcfg" grep -q ' ./usr/bin/kdxcfg$' "$scratch/contents"
-  check "the package holds the manual page" grep -q ' ./usr/share/man/man1/kdxcfg.1$' "$scratch/contents"
+  for file in share/man/man1/kdxcfg.1.gz share/doc/kdxcfg/copyright share/doc/kdxcfg/changelog.gz; do
+    check "the package holds /usr/$file" grep -q " ./usr/$file\$" "$scratch/contents"
+  done
+  check "the package has a maintainer with a mail address" grep -qE '^ Maintainer: .+ <[^@ ]+@[^@ ]+>$' "$scratch/info"
+  for field in Section Priority; do
+    check "the package has a $field" grep -qE "^ $field: [a-z]+\$" "$scratch/info"
+  done
   dpkg-deb -x "$deb" "$scratch/unpacked"
-  check "the packaged kdxcfg --version" \
-    test "$("$scratch/unpacked/usr/bin/kdxcfg" --version)" = "kdxcfg $version"
+  binary="$scratch/unpacked/usr/bin/kdxcfg"
+  check "the packaged kdxcfg --version" test "$("$binary" --version)" = "kdxcfg $version"
+  check "the packaged kdxcfg is stripped" test -z "$(readelf -S "$binary" | grep -E ' \.(symtab|debug_info|comment) ')"
+  check "the packaged kdxcfg has no rpath" test -z "$(readelf -d "$binary" | grep -E 'RPATH|RUNPATH')"
+  check "the packaged kdxcfg binds now" grep -q 'Flags: NOW' <(readelf -d "$binary")
+
+  # lintian, Debian's own: no error and no warning. Informational and
+  # pedantic tags are shown, not counted.
+  lintian --fail-on none --display-info --pedantic "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.err"
+  status=$?
+  check "lintian checks the package (exit $status)" test "$status" -eq 0
+  [ "$status" -eq 0 ] || cat "$scratch/lintian.err"
+  sed 's/^/  lintian: /' "$scratch/lintian.txt"
+  check "lintian finds no error and no warning" test -z "$(grep -E '^[EW]: ' "$scratch/lintian.txt")"
   # Every dependency the package names is a package this system knows.
   depends=$(sed -n 's/^ Depends: //p' "$scratch/info" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g')
   for name in $depends; do
     check "the dependency $name exists" dpkg-query -W "$name" >/dev/null 2>&1
+  done
+fi
+
+# ------------------------------------------ the package installed by apt
+# Installed into this machine as a user would install it, the command run
+# and the manual page found, then purged: the machine is left as it was.
+# Only as root (or with sudo that asks no password), and only where no
+# kdxcfg is installed already, which is not this test's to remove.
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif sudo -n true 2>/dev/null; then
+  sudo=(sudo -n)
+else
+  sudo=none
+fi
+# dpkg's status of kdxcfg: empty when it knows none, or only as not installed.
+kdxcfg_status() { dpkg-query -W -f='${Status}' kdxcfg 2>/dev/null | grep -v 'not-installed$'; }
+installed_before=$(kdxcfg_status)
+if [ -z "$deb" ]; then
+  :
+elif [ "${sudo[*]}" = none ]; then
+  echo "install: SKIP apt-get install of the package: neither root nor a sudo without password"
+elif [ -n "$installed_before" ] || [ -e /usr/bin/kdxcfg ]; then
+  echo "install: SKIP apt-get install of the package: a kdxcfg is installed already ($installed_before)"
+else
+  chmod 755 "$scratch" "$scratch/package"  # apt reads a local package as its own user
+  apt_get() {
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -y -q -o DPkg::Lock::Timeout=120 "$@" </dev/null
+  }
+  apt_get install "$deb" >"$scratch/apt-install.log" 2>&1
+  status=$?
+  check "apt-get install of the package succeeds" test "$status" -eq 0
+  [ "$status" -eq 0 ] || tail -n 20 "$scratch/apt-install.log"
+  check "apt-get installed kdxcfg $version" \
+    test "$(dpkg-query -W -f='${Status} ${Version}' kdxcfg 2>/dev/null)" = "install ok installed $version"
+  check "the installed /usr/bin/kdxcfg is found on PATH" test "$(command -v kdxcfg)" = /usr/bin/kdxcfg
+  check "kdxcfg --version after apt-get install" test "$(kdxcfg --version 2>&1)" = "kdxcfg $version"
+  check "man -w kdxcfg finds the page" test "$(man -w kdxcfg 2>&1)" = /usr/share/man/man1/kdxcfg.1.gz
+  apt_get purge kdxcfg >"$scratch/apt-purge.log" 2>&1
+  status=$?
+  check "apt-get purge kdxcfg succeeds" test "$status" -eq 0
+  [ "$status" -eq 0 ] || tail -n 20 "$scratch/apt-purge.log"
+  check "after the purge, dpkg has no kdxcfg installed (status: $(kdxcfg_status))" test -z "$(kdxcfg_status)"
+  for file in /usr/bin/kdxcfg /usr/share/man/man1/kdxcfg.1.gz /usr/share/doc/kdxcfg; do
+    check "after the purge, $file is gone" test ! -e "$file"
   done
 fi
 
