@@ -48,7 +48,13 @@ int MakeDirectories(const std::string& directory) {
   for (size_t slash = 1; slash != std::string::npos;) {
     slash = directory.find('/', slash + 1);
     std::string part = directory.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    // Exactly 0700, whatever the umask left: a stricter one would shut
+    // the owner out of the directory made for him.
+    if (::mkdir(part.c_str(), 0700) == 0) {
+      if (::chmod(part.c_str(), 0700) != 0) return errno;
+    } else if (errno != EEXIST) {
+      return errno;
+    }
   }
   struct stat info;
   if (::stat(directory.c_str(), &info) != 0) return errno;
