@@ -305,6 +305,31 @@ check "80x23: the save question was never shown" lacks "Save Changes"
 check "80x23: KDX.CFG is unchanged, byte for byte" cmp "$scratch/rows23.original" "$dir/KDX.CFG"
 check "80x23: nothing else in the directory" test "$(files_in "$dir")" = "KDX.CFG kdxcfg"
 
+# Keys typed while the notice showed but not yet read when the terminal is
+# large again are dropped too: kdxcfg is stopped at 80x23, the keys wait
+# in the terminal, the window grows to 80x25, and kdxcfg goes on, meeting
+# the resize and the waiting keys at once.
+dir=$(program_dir waiting)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; } >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/waiting.original"
+rows=23 start waiting "$dir" ./kdxcfg
+wait_for shows "Keys are ignored until it is large enough."
+shell=$(tm display-message -p -t waiting '#{pane_pid}')
+pid=$(cat "/proc/$shell/task/$shell/children")
+kill -STOP "$pid"
+press DC
+press -l y
+press Enter
+tm resize-window -t waiting -x 80 -y 25
+kill -CONT "$pid"
+check "waiting keys: the main screen comes back at 80x25" wait_for at 24 1 "$key_line"
+main_screen "waiting keys, nothing deleted" "PDF  MUPDF ~" "TXT  LESS ~"
+press Down
+check "waiting keys: a key typed now acts (Down highlights TXT)" wait_for highlighted 6 "TXT  LESS ~"
+press Escape
+check "waiting keys: Escape quits without a question (no command ran)" ended 0
+check "waiting keys: KDX.CFG is unchanged" cmp "$scratch/waiting.original" "$dir/KDX.CFG"
+
 # ------------------------------------------- a KDX.CFG with Linux line ends
 # Lines ended by a line feed alone, of any length, as a Linux editor or a
 # script writes them: one row per line, and the save writes CR LF lines of
