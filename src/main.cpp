@@ -57,13 +57,6 @@ std::string PresentedPath(const host::HostOptions& options) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// The line on standard error once the terminal is given back.
-std::string SaveNote() {
-  std::string saved = host::SavedFile();
-  if (saved.empty()) return "kdxcfg: nothing was saved";
-  return "kdxcfg: saved " + host::ShownPath(saved);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +84,8 @@ int main(int argc, char** argv) {
   host::MachineSetup setup;
   setup.adapter = options.adapter;
   setup.programPath = PresentedPath(options);
+  // A save that cannot be done keeps the table in a rescue file.
+  setup.rescueFailedSaves = true;
   // DOS paths use the backslash to part names, so a program whose path
   // holds one would take another directory for its own, and read and write
   // the KDX.CFG there.
@@ -121,7 +116,8 @@ int main(int argc, char** argv) {
   }
   host::SetKeySource(&host::terminal::TerminalKeys());
   host::SetProcessEndHandler(host::terminal::EndOnTerminal);
-  host::terminal::SetClosingNote(SaveNote);
+  // The line on standard error once the terminal is given back.
+  host::terminal::SetClosingNote(host::SaveOutcomeNote);
   try {
     StartEditor();
   } catch (const std::exception& fault) {

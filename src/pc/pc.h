@@ -182,6 +182,14 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 // one of CommitReplacement or AbandonReplacement, which ends it. Until then
 // `path` holds its old contents (but for a rewrite in place that keeps no
 // copy, below), and at no time is any other file that existed touched.
+//
+// What a caller may rely on: `path` holds the bytes written exactly when
+// CommitReplacement answers DosOk. A failure may be answered by any of the
+// three calls: a platform that keeps the bytes of a failed replacement
+// (the host, which writes them to a rescue file of its own) takes the
+// replacement and its writes all the same and answers the failure, the
+// same code, at CommitReplacement. So the caller ends on the first failure
+// it is given, whichever call gives it, and reports that code.
 
 // Starts a replacement of `path` (which need not exist) by `byteCount`
 // bytes in all, whose room the platform may check before anything is
@@ -203,7 +211,8 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 // system file); DosDiskFull when there is room neither for a second copy
 // nor for a rewrite in place; DosTooManyOpenFiles when only the names for a
 // second copy were lacking and `path` holds a table too large to be
-// rewritten in place.
+// rewritten in place. A platform that keeps failed replacements answers
+// DosOk instead and gives that code at CommitReplacement.
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes after those written before.
@@ -211,7 +220,8 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
 // `byteCount` announced there in all.
 // A write that stops short fails (DosDiskFull when the disk is full), as
 // does one past the announced count; the replacement is then still open,
-// for AbandonReplacement.
+// for AbandonReplacement. A platform that keeps failed replacements takes
+// a write that stops short as written, and gives its code at the commit.
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 
 // Ends the replacement by putting the bytes written in place of `path`,
@@ -224,7 +234,9 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 // the file reads as those bytes. On failure the platform's own file is
 // gone and `path` holds its old contents (a rewrite in place puts back the
 // copy it kept), but for a rewrite in place with no copy kept, which leaves
-// what it wrote.
+// what it wrote. A platform that keeps failed replacements has then kept
+// the bytes written elsewhere, under a name of its own that it tells the
+// user itself.
 DosError CommitReplacement(FileHandle handle);
 
 // Ends the replacement without putting anything in place: the platform's

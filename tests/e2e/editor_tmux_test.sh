@@ -260,16 +260,99 @@ main_screen "80x24" "PDF  MUPDF ~" "TXT  LESS ~"
 check "80x24: no notice" lacks "needs a terminal"
 tm capture-pane -p -e -t rows24 >"$scratch/rows24.before"
 notice_alone() {
-  at 1 1 "kdxcfg needs a terminal of at least 80x24; this one is 79x24." && blank 2 24
+  at 1 1 "kdxcfg needs a terminal of at least 80x24; this one is 79x24." && blank 2 2 &&
+    at 3 1 "Keys are ignored until it is large enough." && blank 4 24
 }
 tm resize-window -t rows24 -x 79 -y 24
-check "79x24: the notice alone on a cleared screen" wait_for notice_alone
+check "79x24: the notice alone on a cleared screen (no tmux hint: no row is lacking)" \
+  wait_for notice_alone
 check "79x24: nothing of the key line is left" lacks "F1-Help"
 tm resize-window -t rows24 -x 80 -y 24
 whole_again() { tm capture-pane -p -e -t rows24 | cmp -s - "$scratch/rows24.before"; }
 check "back at 80x24: every cell as before the resize" wait_for whole_again
 press Escape
 check "80x24: Escape quits" ended 0
+
+# ------------------------------ 80x23: no key acted on while it is hidden
+# tmux's status line in an 80x24 window leaves 80x23: the notice, with the
+# way to get the row back, and not one key reaches the program. The keys
+# that would delete the first entry and save are counted, one at a time,
+# as ignored; at 80x25 the main screen is back as it was, and Escape quits
+# without a question, since no command ran.
+dir=$(program_dir rows23)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; } >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/rows23.original"
+rows=23 start rows23 "$dir" ./kdxcfg
+check "80x23: the notice" \
+  wait_for at 1 1 "kdxcfg needs a terminal of at least 80x24; this one is 80x23."
+check "80x23: under tmux it says how to get the row back" \
+  eval 'shows "'"'tmux set status off'"'" && shows "a larger window."'
+check "80x23: keys are ignored, none so far" shows "Keys are ignored until it is large enough."
+count=0
+for key in DC y Enter Escape y Enter; do
+  if [ "$key" = y ]; then press -l y; else press "$key"; fi
+  count=$((count + 1))
+  check "80x23: key $count ($key) is ignored and counted" wait_for shows "; $count ignored so far."
+done
+check "80x23: the program is still running" lacks "exit="
+tm resize-window -t rows23 -x 80 -y 25
+check "80x25: the main screen is back" wait_for at 24 1 "$key_line"
+main_screen "80x25 after the keys typed at 80x23" "PDF  MUPDF ~" "TXT  LESS ~"
+check "80x25: no notice, no dialog" eval 'lacks "needs a terminal" && lacks "DELETE:"'
+press Escape
+check "80x25: Escape quits without a question (no command ran)" ended 0
+check "80x23: the save question was never shown" lacks "Save Changes"
+check "80x23: KDX.CFG is unchanged, byte for byte" cmp "$scratch/rows23.original" "$dir/KDX.CFG"
+check "80x23: nothing else in the directory" test "$(files_in "$dir")" = "KDX.CFG kdxcfg"
+
+# Keys typed while the notice showed but not yet read when the terminal is
+# large again are dropped too: kdxcfg is stopped at 80x23, the keys wait
+# in the terminal, the window grows to 80x25, and kdxcfg goes on, meeting
+# the resize and the waiting keys at once.
+dir=$(program_dir waiting)
+{ cfg_line TXT 'LESS ~'; cfg_line PDF 'MUPDF ~'; } >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/waiting.original"
+rows=23 start waiting "$dir" ./kdxcfg
+wait_for shows "Keys are ignored until it is large enough."
+shell=$(tm display-message -p -t waiting '#{pane_pid}')
+pid=$(cat "/proc/$shell/task/$shell/children")
+kill -STOP "$pid"
+press DC
+press -l y
+press Enter
+tm resize-window -t waiting -x 80 -y 25
+kill -CONT "$pid"
+check "waiting keys: the main screen comes back at 80x25" wait_for at 24 1 "$key_line"
+main_screen "waiting keys, nothing deleted" "PDF  MUPDF ~" "TXT  LESS ~"
+press Down
+check "waiting keys: a key typed now acts (Down highlights TXT)" wait_for highlighted 6 "TXT  LESS ~"
+press Escape
+check "waiting keys: Escape quits without a question (no command ran)" ended 0
+check "waiting keys: KDX.CFG is unchanged" cmp "$scratch/waiting.original" "$dir/KDX.CFG"
+
+# ------------------------------------------- a KDX.CFG with Linux line ends
+# Lines ended by a line feed alone, of any length, as a Linux editor or a
+# script writes them: one row per line, and the save writes CR LF lines of
+# 65 characters.
+dir=$(program_dir lf)
+printf 'TXT  LESS ~\nPDF  MUPDF ~\nBAT  CAT ~\n' >"$dir/KDX.CFG"
+start lf "$dir" ./kdxcfg
+wait_for at 24 1 "$key_line"
+main_screen "LF line ends, one row per line" "BAT  CAT ~" "PDF  MUPDF ~" "TXT  LESS ~"
+check "LF line ends: no line-feed glyph on the screen" lacks "◙"
+press DC
+wait_for cursor_at 19 34
+press -l y
+press Enter
+check "LF line ends: BAT deleted" wait_for at 5 5 "PDF  MUPDF ~"
+press Escape
+answer_save "LF line ends" y
+{ cfg_line PDF 'MUPDF ~'; cfg_line TXT 'LESS ~'; } >"$scratch/lf.expected"
+check "LF line ends: saved as CR LF lines of 65 characters, byte for byte" \
+  cmp "$scratch/lf.expected" "$dir/KDX.CFG"
+hex=$(od -An -v -tx1 "$dir/KDX.CFG" | tr -s ' \n' ' ')
+check "LF line ends: od shows each line feed after a carriage return (2 of 2)" \
+  test "$(grep -o ' 0a' <<<"$hex" | wc -l) $(grep -o ' 0d 0a' <<<"$hex" | wc -l)" = "2 2"
 
 # ------------------------------- typed characters that cannot be stored
 # In LANG=C the UTF-8 of é is two bytes with no code page 437 letter: they

@@ -76,9 +76,84 @@ check "a refused save ends with 255" wait_for shows "exit=255"
 check "the DOS message is shown" shows "Path/File access error"
 check "standard error names the file and the reason" \
   shows "kdxcfg: cannot write $dir/KDX.CFG: it is read-only"
-check "standard error then says that nothing was saved" shows "kdxcfg: nothing was saved"
+check "standard error then names the rescue file beside it" \
+  shows "kdxcfg: $dir/KDX.CFG was not saved (Path/File access error); the table is in $dir/KDX.CFG.save"
 cfg_line BAT 'LESS ~' >"$scratch/read-only.expected"
 check "the read-only KDX.CFG is untouched" cmp "$scratch/read-only.expected" "$dir/KDX.CFG"
+check "the rescue file holds the table meant to be saved (empty: BAT deleted)" \
+  test -f "$dir/KDX.CFG.save" -a ! -s "$dir/KDX.CFG.save"
+check "the rescue file is the user's alone (0600)" test "$(stat -c %a "$dir/KDX.CFG.save")" = 600
+
+# A save into a directory the user may not write: the table goes to the
+# user's state directory, else to the temporary directory, never over a
+# file that is there, nor through a link. Run as an unprivileged user
+# (nobody, when the tests run as root), since root may write anywhere.
+unprivileged=""
+if [ "$(id -u)" = 0 ]; then
+  if ! command -v setpriv >/dev/null 2>&1 || ! setpriv --reuid=65534 --regid=65534 --clear-groups true; then
+    fail "cannot run a command as the unprivileged user 65534 (setpriv)"
+    finish "ending end to end"
+  fi
+  unprivileged="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+user_id=$($unprivileged id -u)
+chmod 0755 "$scratch"
+# Deletes the first entry (BAT) and answers yes to the save.
+delete_and_save() {
+  wait_for shows "$key_line"
+  tm send-keys -t "$session" DC
+  tm send-keys -t "$session" -l y
+  tm send-keys -t "$session" Enter
+  wait_for shows "TXT  VIEW ~"
+  tm send-keys -t "$session" Escape
+  wait_for shows "Save Changes?"
+  tm send-keys -t "$session" -l y
+  tm send-keys -t "$session" Enter
+}
+dir="$scratch/closed"
+mkdir -p "$dir" "$scratch/user-state" "$scratch/user-tmp"
+cp "$program" "$dir/kdxcfg"
+{ cfg_line BAT 'LESS ~'; cfg_line TXT 'VIEW ~'; } >"$dir/KDX.CFG"
+cp "$dir/KDX.CFG" "$scratch/closed.original"
+cfg_line TXT 'VIEW ~' >"$scratch/closed.expected"
+chmod 0644 "$dir/KDX.CFG"
+[ -n "$unprivileged" ] || chmod 0555 "$dir"
+chown "$user_id" "$scratch/user-state" "$scratch/user-tmp"
+start closed "$dir" "$unprivileged env HOME=/nonexistent XDG_STATE_HOME=$scratch/user-state TMPDIR=$scratch/user-tmp ./kdxcfg"
+delete_and_save
+check "closed directory: the save fails with 255" wait_for shows "exit=255"
+check "closed directory: the DOS message is shown" shows "Path/File access error"
+check "closed directory: standard error gives the reason" \
+  shows "kdxcfg: cannot write $dir/KDX.CFG: Permission denied"
+rescue="$scratch/user-state/kdxcfg/KDX.CFG.save"
+check "closed directory: standard error names the rescue file in the state directory" \
+  shows "kdxcfg: $dir/KDX.CFG was not saved (Path/File access error); the table is in $rescue"
+check "closed directory: the rescue file holds the new table, byte for byte" \
+  cmp "$scratch/closed.expected" "$rescue"
+check "closed directory: the rescue file is the user's, mode 0600" \
+  test "$(stat -c '%u %a' "$rescue")" = "$user_id 600"
+check "closed directory: the state directory was made for the user alone (0700)" \
+  test "$(stat -c %a "$scratch/user-state/kdxcfg")" = 700
+check "closed directory: KDX.CFG is untouched" cmp "$scratch/closed.original" "$dir/KDX.CFG"
+check "closed directory: nothing new beside it" test "$(ls -A "$dir" | paste -sd ' ')" = "KDX.CFG kdxcfg"
+
+# No state directory to be had (no home): the temporary directory, where
+# KDX.CFG.save is someone else's file and KDX.CFG.save.1 a link: both are
+# passed over, and neither the file nor the link's target is written.
+echo "not yours" >"$scratch/user-tmp/KDX.CFG.save"
+ln -s "$scratch/link-target" "$scratch/user-tmp/KDX.CFG.save.1"
+start closed-tmp "$dir" "$unprivileged env -u XDG_STATE_HOME HOME=/nonexistent TMPDIR=$scratch/user-tmp ./kdxcfg"
+delete_and_save
+check "closed directory, no home: the save fails with 255" wait_for shows "exit=255"
+rescue="$scratch/user-tmp/KDX.CFG.save.2"
+check "closed directory, no home: the rescue file is the first free name in TMPDIR" \
+  shows "kdxcfg: $dir/KDX.CFG was not saved (Path/File access error); the table is in $rescue"
+check "closed directory, no home: it holds the new table" cmp "$scratch/closed.expected" "$rescue"
+check "closed directory, no home: the file there is untouched" \
+  test "$(cat "$scratch/user-tmp/KDX.CFG.save")" = "not yours"
+check "closed directory, no home: the link's target was not made" test ! -e "$scratch/link-target"
+check "closed directory, no home: KDX.CFG is untouched" cmp "$scratch/closed.original" "$dir/KDX.CFG"
+[ -n "$unprivileged" ] || chmod 0755 "$dir"
 
 if ! command -v strace >/dev/null 2>&1; then
   fail "strace is not installed (bash tools/deps.sh test installs it)"

@@ -150,14 +150,21 @@ key main 00:3E F4
 check "an underline cursor is sent as a steady underline" wait_for sent $'\e[4 q'
 
 # ------------------------------------------------------------ too small
+# Keys typed while the notice shows never reach the program: they are
+# counted on the notice, and the log of pairs stays as it was.
+pairs_before=$(count_logged main)
 tm resize-window -t main -x 60 -y 20
 check "a small terminal says so" wait_for shows main "kdxcfg needs a terminal of at least 80x24"
 tm send-keys -t main -l q
+check "a key typed while small is counted as ignored" wait_for shows main "1 ignored so far"
+tm send-keys -t main F5
+check "an extended key too" wait_for shows main "2 ignored so far"
 tm resize-window -t main -x 80 -y 25
 no_notice() { ! shows main "needs a terminal"; }
 check "grown back, the notice goes" wait_for no_notice
 check "grown back, the page is whole again" shows main "${glyph_rows[5]}"
-check "a key typed while small still arrived" test "$(logged main | tail -n 1)" = "71:10"
+check "the keys typed while small never arrived" test "$(count_logged main)" = "$pairs_before"
+key main 77:11 -l w
 
 # ------------------------------------------------------------ ways out
 tm send-keys -t main C-q

@@ -4,8 +4,9 @@
 // where the test may mount one (root); without one, the full disk is the
 // platform's injected fault and the rows that need a mount are skipped.
 // Each row checks KDX.CFG byte for byte, that nothing is left over, the
-// message, the host's line on standard error and the exit code, and is
-// printed as a row of the save-fault table.
+// message, the host's line on standard error, the exit code and, for a
+// failed save, the rescue file that holds the table (beside KDX.CFG, else
+// in the state directory), and is printed as a row of the save-fault table.
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -90,6 +91,10 @@ class SaveFaultTest : public VirtualMachineTest {
     const char* tmpdir = std::getenv("TMPDIR");
     savedTmpdir_ = tmpdir == nullptr ? "" : tmpdir;
     setenv("TMPDIR", copies_.c_str(), 1);
+    const char* state = std::getenv("XDG_STATE_HOME");
+    savedState_ = state == nullptr ? "" : state;
+    stateDirectory_ = root_ + "/state";
+    setenv("XDG_STATE_HOME", stateDirectory_.c_str(), 1);
     mountPoint_ = root_ + "/fs";
     fs::create_directories(mountPoint_);
     mounted_ = mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
@@ -101,6 +106,11 @@ class SaveFaultTest : public VirtualMachineTest {
       unsetenv("TMPDIR");
     } else {
       setenv("TMPDIR", savedTmpdir_.c_str(), 1);
+    }
+    if (savedState_.empty()) {
+      unsetenv("XDG_STATE_HOME");
+    } else {
+      setenv("XDG_STATE_HOME", savedState_.c_str(), 1);
     }
     VirtualMachineTest::TearDown();
   }
@@ -114,11 +124,14 @@ class SaveFaultTest : public VirtualMachineTest {
     fs::remove(mountPoint_ + "/filler", ignored);
     for (const fs::directory_entry& entry : fs::directory_iterator(copies_))
       fs::remove_all(entry.path(), ignored);
+    fs::remove_all(stateDirectory_, ignored);
     directory_ = mountPoint_ + "/dir";
     fs::create_directories(directory_);
     hostPath_ = directory_ + "/KDX.CFG";
     WriteBytes(hostPath_, old);
-    StartMachine(host::MachineSetup{});
+    host::MachineSetup setup;
+    setup.rescueFailedSaves = true;
+    StartMachine(setup);
     ResetEditor();
     expectedNew_.clear();
     for (int16_t i = 1; i <= entries; ++i) {
@@ -134,7 +147,8 @@ class SaveFaultTest : public VirtualMachineTest {
   Text configPath() const { return DosPathText(hostPath_); }
 
   TemporaryDirectory temporary_{"faults"};
-  std::string root_, copies_, savedTmpdir_, mountPoint_, directory_, hostPath_, expectedNew_;
+  std::string root_, copies_, savedTmpdir_, savedState_, stateDirectory_, mountPoint_, directory_,
+      hostPath_, expectedNew_;
   bool mounted_ = false;
 };
 
@@ -157,44 +171,47 @@ struct FaultRow {
   const char* note;                // a part of the host's line; empty: none
   std::vector<std::string> names;  // in the directory afterwards
   bool keepsCopy;                  // a copy of the old bytes in the temporary directory
+  const char* rescue;              // where the table is kept: "beside", "state"; "": nowhere
 };
 
 TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
   const bool root = geteuid() == 0;
   const std::vector<std::string> justConfig = {"KDX.CFG"};
+  const std::vector<std::string> withRescue = {"KDX.CFG", "KDX.CFG.save"};
   auto fill = [](size_t room) {
     return [room](SaveFaultTest&, const std::string& directory) { FillLeaving(directory, room); };
   };
   const FaultRow rows[] = {
       {"disk full during the write", true, false, 400, fill(8192), false, "Disk full",
-       "No space left on device", justConfig, false},
+       "No space left on device", justConfig, false, "state"},
       {"no room for the temporary", true, false, 400, fill(0), false, "Disk full",
-       "No space left on device", justConfig, false},
+       "No space left on device", justConfig, false, "state"},
       {"read-only KDX.CFG", false, false, 3,
        [](SaveFaultTest& test, const std::string&) { chmod(test.hostPath_.c_str(), 0444); }, false,
-       "Path/File access error", "it is read-only", justConfig, false},
+       "Path/File access error", "it is read-only", withRescue, false, "beside"},
       {"KDX.CFG is a directory", false, false, 3,
        [](SaveFaultTest& test, const std::string&) {
          fs::remove(test.hostPath_);
          fs::create_directory(test.hostPath_);
        },
-       false, "Path/File access error", "not a regular file", justConfig, false},
+       false, "Path/File access error", "not a regular file", withRescue, false, "beside"},
       {"read-only file system", true, false, 3,
        [](SaveFaultTest& test, const std::string&) {
          ASSERT_EQ(
              mount(nullptr, test.mountPoint_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=256k"),
              0);
        },
-       false, "Path/File access error", "Read-only file system", justConfig, false},
+       false, "Path/File access error", "Read-only file system", justConfig, false, "state"},
       {"directory takes no new file", false, true, 3,
        [](SaveFaultTest&, const std::string& directory) { SetImmutable(directory, true); }, true,
-       "", "", justConfig, false},
+       "", "", justConfig, false, ""},
       {"directory takes no new file, disk full", true, true, 400,
        [](SaveFaultTest&, const std::string& directory) {
          FillLeaving(directory, 0);
          SetImmutable(directory, true);
        },
-       false, "Disk full", "old contents were put back, and a copy of them is", justConfig, true},
+       false, "Disk full", "old contents were put back, and a copy of them is", justConfig, true,
+       "state"},
       {"second hard link",
        false,
        false,
@@ -206,7 +223,8 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
        "",
        "",
        {"KDX.CFG", "OTHER.CFG"},
-       false},
+       false,
+       ""},
       {"link to a file elsewhere",
        false,
        false,
@@ -220,31 +238,38 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
        "",
        "",
        {"KDX.CFG", "real"},
-       false},
+       false,
+       ""},
       {"write fault (injected)", false, false, 80,
        [](SaveFaultTest&, const std::string&) { host::FailWritesAfter(700, DosWriteFault); }, false,
-       "Device I/O error", "Input/output error", justConfig, false},
+       "Device I/O error", "Input/output error", withRescue, false, "beside"},
   };
 
-  std::printf("| fault | KDX.CFG after | left over | message | standard error | exit |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf(
+      "| fault | KDX.CFG after | left over | message | standard error | exit | table kept in |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.fault);
     Prepare(OldConfig(), row.entries);
     std::string fault = row.fault;
+    std::string rescuePlace = row.rescue;
+    std::vector<std::string> names = row.names;
     if (row.needsMount && !mounted_) {
       // Without a mount of its own the test has only the injected full disk.
       if (std::string(row.message) != "Disk full" || row.needsImmutable) {
-        std::printf("| %s | (skipped: no tmpfs could be mounted) |||||\n", row.fault);
+        std::printf("| %s | (skipped: no tmpfs could be mounted) ||||||\n", row.fault);
         continue;
       }
       host::FailWritesAfter(row.entries * 67 / 2, DosDiskFull);
       fault += " (injected)";
+      // The disk is not really full: the table is kept beside KDX.CFG.
+      rescuePlace = "beside";
+      names = withRescue;
     } else {
       row.make(*this, directory_);
     }
     if (row.needsImmutable && (!root || !SetImmutable(directory_, true))) {
-      std::printf("| %s | (skipped: the immutable flag cannot be set here) |||||\n", row.fault);
+      std::printf("| %s | (skipped: the immutable flag cannot be set here) ||||||\n", row.fault);
       continue;
     }
 
@@ -275,7 +300,7 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
     } else {
       EXPECT_EQ(note, "");
     }
-    EXPECT_EQ(NamesIn(directory_), row.names);
+    EXPECT_EQ(NamesIn(directory_), names);
     if (std::string(row.fault) == "second hard link") {
       EXPECT_EQ(ReadBytes(directory_ + "/OTHER.CFG"), expectedNew_);
     }
@@ -290,19 +315,42 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
 
     std::string leftOver;
     for (const std::string& name : NamesIn(directory_)) {
-      if (std::find(row.names.begin(), row.names.end(), name) == row.names.end())
+      if (std::find(names.begin(), names.end(), name) == names.end() || name == "KDX.CFG.save")
         leftOver += name + " ";
     }
     if (!copies.empty()) leftOver += "copy of the old bytes in TMPDIR";
+
+    // The table the user meant to save, exactly, in a file of the user's
+    // alone, named in the closing line with the message.
+    const std::string rescue = host::RescueFile();
+    const std::string outcome = host::SaveOutcomeNote(message);
+    if (rescuePlace.empty()) {
+      EXPECT_EQ(rescue, "");
+      EXPECT_EQ(outcome, "kdxcfg: saved " + hostPath_);
+    } else {
+      const std::string expected = rescuePlace == "beside"
+                                       ? directory_ + "/KDX.CFG.save"
+                                       : stateDirectory_ + "/kdxcfg/KDX.CFG.save";
+      EXPECT_EQ(rescue, expected);
+      EXPECT_EQ(ReadBytes(expected), expectedNew_);
+      struct stat info {};
+      EXPECT_EQ(stat(expected.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_EQ(outcome, "kdxcfg: " + hostPath_ + " was not saved (" + message +
+                             "); the table is in " + expected);
+    }
     std::string shownNote = note.empty() ? "" : note.substr(note.find(": ", 8) + 2);
-    std::printf("| %s | %s | %s | %s | %s | %d |\n", fault.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %d | %s |\n", fault.c_str(),
                 after == expectedNew_         ? "new"
                 : after == OldConfig()        ? "old, byte for byte"
                 : fs::is_directory(hostPath_) ? "the directory, as it was"
                                               : "(other)",
                 leftOver.empty() ? "nothing" : leftOver.c_str(),
                 message.empty() ? "-" : message.c_str(),
-                shownNote.empty() ? "-" : shownNote.c_str(), exitCode);
+                shownNote.empty() ? "-" : shownNote.c_str(), exitCode,
+                rescuePlace.empty()       ? "-"
+                : rescuePlace == "beside" ? "KDX.CFG.save beside it"
+                                          : "the state directory");
     if (mounted_) {
       mount(nullptr, mountPoint_.c_str(), nullptr, MS_REMOUNT, "size=256k");
     }

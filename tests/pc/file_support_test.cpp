@@ -2,13 +2,17 @@
 // atomic replacement that a save relies on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "test_support.h"
@@ -377,6 +381,164 @@ TEST_F(FileSupportTest, FailureNoteNamesTheFileWithItsControlBytesWrittenOut) {
                                          "not write it)");
   EXPECT_EQ(Save(DosPath("KDX.CFG"), "made"), DosOk);
   EXPECT_EQ(host::FileFailureNote(), "");
+}
+
+// With rescueFailedSaves, as the host program runs: a save that cannot be
+// done takes its bytes all the same and answers the failure at the commit,
+// after writing them to a rescue file of the user's.
+class RescueTest : public FileSupportTest {
+ protected:
+  void SetUp() override {
+    FileSupportTest::SetUp();
+    host::MachineSetup setup;
+    setup.rescueFailedSaves = true;
+    StartMachine(setup);
+    for (const char* name : {"XDG_STATE_HOME", "TMPDIR", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value == nullptr ? "" : value, value != nullptr});
+    }
+    setenv("XDG_STATE_HOME", (places_.path() + "/state").c_str(), 1);
+    setenv("TMPDIR", (places_.path() + "/tmp").c_str(), 1);
+    fs::create_directory(places_.path() + "/tmp");
+  }
+  void TearDown() override {
+    for (const Variable& variable : saved_) {
+      if (variable.set) {
+        setenv(variable.name, variable.value.c_str(), 1);
+      } else {
+        unsetenv(variable.name);
+      }
+    }
+    FileSupportTest::TearDown();
+  }
+
+  struct Variable {
+    const char* name;
+    std::string value;
+    bool set;
+  };
+  std::vector<Variable> saved_;
+  TemporaryDirectory places_{"rescue"};
+};
+
+TEST_F(RescueTest, FailureComesAtTheCommitWithTheBytesInARescueFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* name;    // the file saved, in the test's directory
+    DosError error;      // what the commit answers
+    const char* note;    // a part of the host's line
+    std::string rescue;  // where the bytes are kept
+  };
+  const std::string state = places_.path() + "/state/kdxcfg";
+  const Case cases[] = {
+      {"read-only file", [this] { chmod(HostPath("KDX.CFG").c_str(), 0444); }, "KDX.CFG",
+       DosAccessDenied, "it is read-only", HostPath("KDX.CFG.save")},
+      {"a write fails half-way", [] { host::FailWritesAfter(3, DosWriteFault); }, "KDX.CFG",
+       DosWriteFault, "Input/output error", HostPath("KDX.CFG.save")},
+      {"its directory is gone", [] {}, "GONE/KDX.CFG", DosPathNotFound, "No such file or directory",
+       state + "/KDX.CFG.save"},
+      {"no state directory to be had",
+       [this] {
+         std::ofstream(places_.path() + "/file") << "x";
+         setenv("XDG_STATE_HOME", (places_.path() + "/file").c_str(), 1);
+       },
+       "GONE/KDX.CFG", DosPathNotFound, "No such file or directory",
+       places_.path() + "/tmp/KDX.CFG.save"},
+  };
+  const mode_t mask = umask(0377);  // the rescue file is 0600 whatever the umask
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Put("KDX.CFG", "old\r\n");
+    chmod(HostPath("KDX.CFG").c_str(), 0644);
+    test.make();
+    std::string dosPath = DosPath(test.name);
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateReplacement(dosPath.c_str(), 8, handle), DosOk);
+    EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abc"), 3), DosOk);
+    EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("defg"), 4), DosOk);
+    EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("h"), 1), DosOk);
+    EXPECT_EQ(CommitReplacement(handle), test.error);
+    EXPECT_NE(host::FileFailureNote().find(test.note), std::string::npos)
+        << host::FileFailureNote();
+    EXPECT_EQ(Get("KDX.CFG"), "old\r\n");
+    EXPECT_EQ(host::RescueFile(), test.rescue);
+    std::ifstream rescue(test.rescue, std::ios::binary);
+    std::stringstream bytes;
+    bytes << rescue.rdbuf();
+    EXPECT_EQ(bytes.str(), "abcdefgh");
+    struct stat info {};
+    EXPECT_EQ(stat(test.rescue.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(host::SaveOutcomeNote("Message"), "kdxcfg: " + HostPath(test.name) +
+                                                    " was not saved (Message); the table is in " +
+                                                    test.rescue);
+    fs::remove(test.rescue);
+    host::FailWritesAfter(1 << 20);
+    StartMachine([] {
+      host::MachineSetup setup;
+      setup.rescueFailedSaves = true;
+      return setup;
+    }());
+  }
+  umask(mask);
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+  struct stat info {};
+  ASSERT_EQ(stat(state.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+  // A replacement the caller abandons keeps nothing.
+  chmod(HostPath("KDX.CFG").c_str(), 0444);
+  FileHandle handle = 0;
+  ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 1, handle), DosOk);
+  AbandonReplacement(handle);
+  EXPECT_EQ(host::RescueFile(), "");
+  EXPECT_EQ(host::SaveOutcomeNote(""), "kdxcfg: nothing was saved");
+  EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
+}
+
+// Where no place takes the rescue file (here every one is under a read-only
+// /tmp of a mount namespace of the test's own), the line says so, place by
+// place, and that the table is lost.
+TEST_F(RescueTest, TableThatNoPlaceTakesIsSaidToBeLost) {
+  unsetenv("TMPDIR");
+  setenv("XDG_STATE_HOME", (places_.path() + "/state").c_str(), 1);
+  ASSERT_EQ(directory_.rfind("/tmp/", 0), 0u);
+  ASSERT_EQ(places_.path().rfind("/tmp/", 0), 0u);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ends[0]);
+    std::string line = "skip";
+    if (unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, "size=16k") == 0) {
+      FileHandle handle = 0;
+      DosError error = CreateReplacement(DosPath("KDX.CFG").c_str(), 4, handle);
+      if (error == DosOk) error = WriteFile(handle, reinterpret_cast<const uint8_t*>("lost"), 4);
+      if (error == DosOk) error = CommitReplacement(handle);
+      line = std::to_string(error) + " " + host::RescueFile() + "|" +
+             host::SaveOutcomeNote("Path not found");
+    }
+    (void)!write(ends[1], line.data(), line.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string line;
+  char buffer[512];
+  for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+    line.append(buffer, static_cast<size_t>(count));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  if (line == "skip") GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  EXPECT_EQ(line, std::to_string(DosPathNotFound) + " |kdxcfg: " + HostPath("KDX.CFG") +
+                      " was not saved (Path not found), and no rescue file could be written (in " +
+                      directory_ + ": No such file or directory; in " + places_.path() +
+                      "/state/kdxcfg: Read-only file system; in /tmp: Read-only file system): "
+                      "the table is lost");
 }
 
 }  // namespace

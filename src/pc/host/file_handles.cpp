@@ -103,18 +103,24 @@ void CloseDescriptor(int& descriptor) {
   descriptor = -1;
 }
 
-void ReleaseFile(OpenFile& file) {
+void CloseFilesOf(OpenFile& file) {
   CloseDescriptor(file.descriptor);
   if (file.kind == OpenKind::Replacement) {
     if (!file.temporaryPath.empty()) ::unlink(file.temporaryPath.c_str());
+    file.temporaryPath.clear();
     // An empty file made through a dangling link goes again, if it is
     // still that empty file.
     struct stat info;
     if (file.createdEmpty && ::lstat(file.targetPath.c_str(), &info) == 0 &&
         SameFile(info, file.originalInfo) && info.st_size == 0)
       ::unlink(file.targetPath.c_str());
+    file.createdEmpty = false;
   }
   CloseDescriptor(file.original);
+}
+
+void ReleaseFile(OpenFile& file) {
+  CloseFilesOf(file);
   file = OpenFile();
 }
 
@@ -150,6 +156,7 @@ void ResetFiles() {
   state.writeError = DosDiskFull;
   state.failureNote.clear();
   state.savedPath.clear();
+  state.rescue = files::RescueRecord();
 }
 
 }  // namespace machine

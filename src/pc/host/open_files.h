@@ -36,7 +36,22 @@ struct OpenFile {
   struct stat originalInfo {};
   bool inPlace = false;
   size_t bytesLeft = 0;  // of those announced at the start
-  std::string newBytes;  // in place: the new contents, written at the commit
+  // In place: the new contents, written at the commit. With a rescue: every
+  // byte written, for the rescue file.
+  std::string newBytes;
+  bool rescuing = false;  // a failure keeps the bytes (rescueFailedSaves)
+  // With a rescue, a failure met before the commit, which the commit
+  // answers, and its note; the files it had open are closed by then.
+  DosError heldError = DosOk;
+  std::string heldNote;
+};
+
+// The outcome of the last save that failed with a rescue.
+struct RescueRecord {
+  bool failed = false;   // a save failed and its bytes were to be kept
+  std::string target;    // the host path of the file not saved
+  std::string path;      // the rescue file; empty: none could be written
+  std::string refusals;  // when none: each place and why it refused
 };
 
 struct FileState {
@@ -47,6 +62,7 @@ struct FileState {
   unsigned temporaryCounter = 0;
   std::string failureNote;
   std::string savedPath;  // the file the last committed replacement put in place
+  RescueRecord rescue;
   std::function<void()> readCheck;
 };
 
@@ -75,6 +91,9 @@ bool NewHandle(FileHandle& handle);
 // Closes what `file` holds open (a replacement's temporary is removed) and
 // frees its handle.
 void ReleaseFile(OpenFile& file);
+// The same but for freeing the handle: a replacement whose failure is held
+// for its commit keeps its handle and its bytes.
+void CloseFilesOf(OpenFile& file);
 void CloseDescriptor(int& descriptor);
 
 // Writes all `count` bytes; on failure `failure` holds the host error.
@@ -92,6 +111,12 @@ bool OpenForRewrite(OpenFile& file);
 // The rewrite in place: a copy of the old bytes first, then the new bytes
 // over the old; a rewrite that fails puts the old bytes back.
 DosError CommitInPlace(OpenFile& file);
+
+// --------------------------------------------------------------- rescue.cpp
+
+// Writes the bytes of the replacement `file`, whose save failed, to a rescue
+// file, and records the outcome (Files().rescue).
+void RescueBytes(const OpenFile& file);
 
 // ----------------------------------------------------------- write_faults.cpp
 

@@ -223,6 +223,23 @@ DosError StartReplacement(OpenFile& file, const std::string& hostPath) {
 
 namespace files = host::files;
 
+namespace host::files {
+namespace {
+
+// A failure met before the commit, with a rescue: the files are closed
+// (a temporary removed) and the failure waits, with its note, for the
+// commit to answer it; the bytes written so far are kept.
+void HoldFailure(OpenFile& file, DosError error) {
+  file.heldError = error;
+  file.heldNote = Files().failureNote;
+  Files().failureNote.clear();
+  CloseFilesOf(file);
+  file.inPlace = false;
+}
+
+}  // namespace
+}  // namespace host::files
+
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle) {
   files::Files().failureNote.clear();
   std::string hostPath;
@@ -232,9 +249,17 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   files::OpenFile& file = files::Files().files[handle - files::FirstHandle];
   file.kind = files::OpenKind::Replacement;
   file.bytesLeft = byteCount;
+  file.rescuing = host::CurrentSetup().rescueFailedSaves;
   error = files::StartReplacement(file, hostPath);
-  if (error != DosOk) files::ReleaseFile(file);
-  return error;
+  if (error == DosOk) return DosOk;
+  if (!file.rescuing) {
+    files::ReleaseFile(file);
+    return error;
+  }
+  // The bytes are taken all the same, for the rescue file.
+  file.shownPath = hostPath;
+  files::HoldFailure(file, error);
+  return DosOk;
 }
 
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
@@ -247,14 +272,16 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
     return DosDiskFull;
   }
   file->bytesLeft -= count;
-  if (file->inPlace) {
+  if (file->inPlace || file->rescuing)
     file->newBytes.append(reinterpret_cast<const char*>(bytes), count);
-    return DosOk;
-  }
+  if (file->inPlace || file->heldError != DosOk) return DosOk;
   int failure = 0;
   DosError error = files::WriteNewBytes(file->descriptor, bytes, count, failure);
-  if (error != DosOk) files::Note("write", file->shownPath, std::strerror(failure));
-  return error;
+  if (error == DosOk) return DosOk;
+  files::Note("write", file->shownPath, std::strerror(failure));
+  if (!file->rescuing) return error;
+  files::HoldFailure(*file, error);
+  return DosOk;
 }
 
 DosError CommitReplacement(FileHandle handle) {
@@ -262,7 +289,10 @@ DosError CommitReplacement(FileHandle handle) {
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Replacement);
   if (file == nullptr) return DosInvalidHandle;
   DosError error = DosOk;
-  if (file->inPlace) {
+  if (file->heldError != DosOk) {
+    error = file->heldError;
+    files::Files().failureNote = file->heldNote;
+  } else if (file->inPlace) {
     error = files::CommitInPlace(*file);
   } else if (::fsync(file->descriptor) != 0) {
     error = files::Failed("write", file->shownPath, errno, files::Operation::Write);
@@ -273,6 +303,12 @@ DosError CommitReplacement(FileHandle handle) {
   // temporary that is left.
   if (error == DosOk) files::Files().savedPath = file->shownPath;
   std::string note = files::Files().failureNote;
+  if (error != DosOk && file->rescuing) {
+    // The temporary goes before the rescue is written: on a full disk its
+    // room is the rescue's.
+    files::CloseFilesOf(*file);
+    files::RescueBytes(*file);
+  }
   files::ReleaseFile(*file);
   files::Files().failureNote = note;
   return error;

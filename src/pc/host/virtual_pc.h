@@ -48,6 +48,11 @@ struct MachineSetup {
   // Host path of the program file; empty: /proc/self/exe. Written into the
   // environment block in DOS form (C:\...) behind the strings.
   std::string programPath;
+  // A save that cannot be done keeps the table it was given in a rescue
+  // file (see RescueFile below); the host program turns this on. Off, a
+  // failed save keeps nothing, as on DOS (the tests that compare the two
+  // machines, the fuzz targets).
+  bool rescueFailedSaves = false;
 };
 
 // Builds a fresh machine: memory cleared, interrupt vectors, BIOS data area,
@@ -192,6 +197,29 @@ std::string ShownPath(const std::string& path);
 // put in place, by the name it has (kdx.cfg where that is the file found);
 // empty when none was committed since the machine was reset.
 std::string SavedFile();
+
+// The rescue of a failed save (with MachineSetup::rescueFailedSaves): a
+// replacement that cannot be carried out (the file read-only or not a
+// file, its directory closed to the user or gone, the disk full, a write
+// or the commit failing) takes every byte the caller writes all the same,
+// and answers the failure at CommitReplacement, which first writes those
+// bytes to a rescue file: a new file of mode 0600, never one that existed
+// nor through a link, named NAME.save, else NAME.save.1, NAME.save.2, ...
+// (NAME the file's own name) in the first of these places where it can be
+// written whole: the file's directory, $XDG_STATE_HOME/kdxcfg (default
+// ~/.local/state/kdxcfg, made 0700 where missing), $TMPDIR, /tmp.
+//
+// The host path of the last rescue file written since the machine was
+// reset; empty when none was (no save failed, or none could be kept).
+std::string RescueFile();
+
+// The line for standard error at the end of a run, once the terminal is
+// given back: "kdxcfg: saved PATH" after a save; after a save that failed
+// with `errorMessage` (the DOS message shown), "kdxcfg: PATH was not saved
+// (MESSAGE); the table is in RESCUE", or, where no rescue file could be
+// written, a line that says so and why and that the table is lost;
+// otherwise "kdxcfg: nothing was saved".
+std::string SaveOutcomeNote(const std::string& errorMessage);
 
 // Called by the virtual DOS before each buffer of a file read, so that a
 // long read can be stopped: the terminal ends the process there when an

@@ -78,7 +78,14 @@ struct TerminalState {
   // visibility levels stand for the shapes. The shape last sent, 0 none.
   bool cursorShapes = false;
   int cursorShape = 0;
+  // The last frame was the notice of a terminal too small, not the page.
   bool wasTooSmall = false;
+  // The page has just been drawn again after the notice: the keys already
+  // waiting were typed while the notice showed.
+  bool backFromNotice = false;
+  // Keys dropped while the notice shows (counted on it); 0 once the page
+  // is back.
+  int ignoredKeys = 0;
   bool metaModeSet = false;  // MetaSendsEscapeOn was sent
   // The cells of the page as curses now has them, laid out as in display
   // memory, so that a frame hands curses only the cells that changed.
@@ -239,17 +246,9 @@ void DrawRow(int row, int columns, const uint8_t* cells, bool monochrome) {
   std::memcpy(shown, cells, bytes);
 }
 
-// A terminal too small for the page: a cleared screen with only the notice,
-// broken into lines that fit, so that nothing of the program stands half
-// erased beside it.
-void DrawTooSmallNotice(int pageColumns) {
-  char needed[96];
-  std::snprintf(needed, sizeof needed,
-                "kdxcfg needs a terminal of at least %dx%d; this one is %dx%d.", pageColumns,
-                NeededRows, COLS, LINES);
-  erase();
-  int row = 0;
-  const char* text = needed;
+// Adds `text` to the notice from `row` on, broken at blanks into lines
+// that fit; the row after it.
+int AddNoticeParagraph(int row, const char* text) {
   while (*text != '\0' && row < LINES) {
     int length = static_cast<int>(std::strlen(text));
     int take = length <= COLS ? length : COLS;
@@ -265,6 +264,37 @@ void DrawTooSmallNotice(int pageColumns) {
     while (*text == ' ')
       ++text;
   }
+  return row;
+}
+
+// A terminal too small for the page: a cleared screen with only the notice,
+// broken into lines that fit, so that nothing of the program stands half
+// erased beside it. Under tmux, whose status line takes the row that an
+// 80x24 terminal lacks, it says how to get the row back; and it counts
+// the keys typed meanwhile, which the program never gets.
+void DrawTooSmallNotice(int pageColumns) {
+  char needed[96];
+  std::snprintf(needed, sizeof needed,
+                "kdxcfg needs a terminal of at least %dx%d; this one is %dx%d.", pageColumns,
+                NeededRows, COLS, LINES);
+  erase();
+  int row = AddNoticeParagraph(0, needed);
+  const char* tmux = std::getenv("TMUX");
+  if (LINES < NeededRows && tmux != nullptr && *tmux != '\0') {
+    row = AddNoticeParagraph(row + 1,
+                             "Inside tmux, its status line takes a row: 'tmux set status off' "
+                             "(or the prefix key, then :set status off) gives it back, as does "
+                             "a larger window.");
+  }
+  char ignored[96];
+  int count = State().ignoredKeys;
+  if (count == 0) {
+    std::snprintf(ignored, sizeof ignored, "Keys are ignored until it is large enough.");
+  } else {
+    std::snprintf(ignored, sizeof ignored,
+                  "Keys are ignored until it is large enough; %d ignored so far.", count);
+  }
+  AddNoticeParagraph(row + 1, ignored);
   SetCursorVisibility(0);
   refresh();
 }
@@ -272,10 +302,29 @@ void DrawTooSmallNotice(int pageColumns) {
 // Shows the active page of display memory and places the cursor as the
 // BIOS data area has it. Only the cells that changed since the last frame
 // reach curses, which then sends only what the terminal lacks.
-void DrawScreen() {
+int PageColumns() {
   int pageColumns = ReadFarWord(BiosDataSegment, BdaColumns);
   if (pageColumns < 1) pageColumns = 1;
   if (pageColumns > MaxPageColumns) pageColumns = MaxPageColumns;
+  return pageColumns;
+}
+
+// Whether the terminal, as the kernel has its size at this moment (which
+// a resize changes before its SIGWINCH is seen), shows the whole page.
+// Where the size cannot be asked, curses's is taken.
+bool PageFitsNow() {
+  winsize size{};
+  int rows = LINES;
+  int columns = COLS;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  return rows >= NeededRows && columns >= PageColumns();
+}
+
+void DrawScreen() {
+  int pageColumns = PageColumns();
   TerminalState& state = State();
   if (LINES < NeededRows || COLS < pageColumns) {
     DrawTooSmallNotice(pageColumns);
@@ -288,6 +337,8 @@ void DrawScreen() {
     // Grown back: repaint the lot.
     clearok(curscr, TRUE);
     state.wasTooSmall = false;
+    state.backFromNotice = true;
+    state.ignoredKeys = 0;
   }
   bool monochrome = IsMonochromeAdapter(CurrentSetup().adapter);
   int rows = PageRows < LINES ? PageRows : LINES;
@@ -355,9 +406,16 @@ void FollowResize() {
   State().cursorShape = 0;
 }
 
-std::function<std::string()>& ClosingNote() {
-  static std::function<std::string()> note;
+std::function<std::string(const std::string&)>& ClosingNote() {
+  static std::function<std::string(const std::string&)> note;
   return note;
+}
+
+// The message of the fatal error that ends the run, for the closing note;
+// empty for a normal end.
+std::string& EndMessage() {
+  static std::string message;
+  return message;
 }
 
 // What became of typed characters that could not be stored, one line; ""
@@ -366,7 +424,7 @@ std::string UnstorableNote();
 
 void WriteClosingNote() {
   std::string lines = UnstorableNote();
-  if (ClosingNote()) lines += ClosingNote()() + "\n";
+  if (ClosingNote()) lines += ClosingNote()(EndMessage()) + "\n";
   std::fputs(lines.c_str(), stderr);
   std::fflush(stderr);
 }
@@ -383,7 +441,13 @@ class TerminalKeySource : public KeySource {
  public:
   explicit TerminalKeySource(bool utf8) : input_(STDIN_FILENO), decoder_(input_, utf8) {}
 
+  // A key reaches the program only while its page is on the screen: while
+  // the notice of a terminal too small shows, keys are read and dropped,
+  // each with the bell, and so are those still waiting when the page comes
+  // back (typed while the notice showed) and one that arrives once the
+  // kernel has the terminal too small but before the notice is drawn.
   KeyPress WaitForKey() override {
+    TerminalState& state = State();
     for (;;) {
       if (endingSignal != 0) EndBySignal(endingSignal);
       // A terminal that has gone away hangs up on its program.
@@ -393,19 +457,58 @@ class TerminalKeySource : public KeySource {
         FollowResize();
       }
       DrawScreen();
+      if (state.backFromNotice) {
+        state.backFromNotice = false;
+        DropWaitingKeys();
+        continue;
+      }
       if (!decoder_.HasPendingByte() && !WaitForInput()) continue;
       KeyPress key;
-      int unstorable = decoder_.UnstorableCharacters();
-      if (decoder_.ReadKey(key)) return key;
-      // A typed character that cannot be stored: the bell says so at once,
-      // the line after the end says why.
-      if (decoder_.UnstorableCharacters() != unstorable) beep();
+      Read read = ReadOneKey(key);
+      if (read == Read::Nothing) continue;
+      // A resize is seen at the latest when the read of the key's bytes
+      // returns, as the signal is delivered then: with one pending, the
+      // kernel's size says whether the page is still whole on the screen.
+      bool hidden = state.wasTooSmall || (redrawWanted != 0 && !PageFitsNow());
+      if (hidden) {
+        // The notice (with its count) is drawn before the next key.
+        ++state.ignoredKeys;
+        if (read == Read::Key) beep();
+        continue;
+      }
+      if (read == Read::Key) return key;
     }
   }
 
   int UnstorableCharacters() const { return decoder_.UnstorableCharacters(); }
 
  private:
+  enum class Read { Key, Unstorable, Nothing };
+
+  // Reads one keystroke: a key, in `key`; a typed character that cannot
+  // be stored, which rings the bell at once (the line after the end says
+  // why); or bytes that make no key (a report the terminal sends, a
+  // sequence no key sends), which pass in silence.
+  Read ReadOneKey(KeyPress& key) {
+    int unstorable = decoder_.UnstorableCharacters();
+    if (decoder_.ReadKey(key)) return Read::Key;
+    if (decoder_.UnstorableCharacters() == unstorable) return Read::Nothing;
+    beep();
+    return Read::Unstorable;
+  }
+
+  // Reads and drops every key that has already arrived, without waiting.
+  void DropWaitingKeys() {
+    while (!input_.Ended()) {
+      if (!decoder_.HasPendingByte()) {
+        pollfd wait{STDIN_FILENO, POLLIN, 0};
+        if (poll(&wait, 1, 0) <= 0) return;
+      }
+      KeyPress key;
+      if (ReadOneKey(key) == Read::Key) beep();
+    }
+  }
+
   // Waits for a byte from the terminal; false when a signal came first.
   bool WaitForInput() {
     pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
@@ -576,12 +679,13 @@ KeySource& TerminalKeys() {
   return *keySource;
 }
 
-void SetClosingNote(std::function<std::string()> note) {
+void SetClosingNote(std::function<std::string(const std::string& errorMessage)> note) {
   ClosingNote() = std::move(note);
 }
 
 void EndOnTerminal(int exitCode, const std::string& errorMessage) {
   CloseTerminal();
+  EndMessage() = errorMessage;
   if (!errorMessage.empty()) {
     // The DOS message as the console printed it, then the host's own line
     // that names the file and the reason, when a file operation failed.

@@ -23,13 +23,18 @@ void CloseTerminal();
 
 // The virtual PC's keyboard (for SetKeySource). Before each key it waits
 // for, and whenever the terminal is resized while it waits, it shows the
-// active page of display memory and the BIOS cursor. Needs OpenTerminal.
+// active page of display memory and the BIOS cursor. In a terminal too
+// small for the page it shows a notice instead (with a hint for tmux's
+// status line, and a count of the keys ignored); keys typed while the
+// notice shows, or still waiting when the page comes back, are dropped
+// with the bell and never returned. Needs OpenTerminal.
 KeySource& TerminalKeys();
 
 // A line for standard error, asked for once the terminal is given back on
 // every end that EndOnTerminal or an ending signal makes, after any error
-// message; none: nothing more is written.
-void SetClosingNote(std::function<std::string()> note);
+// message; none: nothing more is written. It is given the fatal error's
+// message (as EndOnTerminal got it; empty for a normal end or a signal).
+void SetClosingNote(std::function<std::string(const std::string& errorMessage)> note);
 
 // Gives the terminal back, shows `errorMessage` (if any) once more on
 // standard error, and exits with `exitCode` (for SetProcessEndHandler).
