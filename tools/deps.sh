@@ -6,14 +6,15 @@
 # xwd for its tests, dosfstools and mtools for the floppy images of its
 # fault test, xterm for the real-terminal test, man-db and groff for the
 # manual page, dpkg-dev for the Debian package's dependencies, strace for
-# slowing a save down, clang's runtime and libFuzzer for the fuzz targets,
-# and what the benchmark's smoke run needs; bench: the benchmark's:
-# python3-pyte, valgrind, dialog and whiptail).
+# slowing a save down, bash-completion for the completion's test, clang's
+# runtime and libFuzzer for the fuzz targets, and what the benchmark's smoke
+# run needs; bench: the benchmark's: python3-pyte, valgrind, dialog and
+# whiptail).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
   need+=(clang-format tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm x11-xserver-utils man-db groff dpkg-dev
-    strace libclang-rt-14-dev libfuzzer-14-dev)
+    strace bash-completion libclang-rt-14-dev libfuzzer-14-dev)
 fi
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
   need+=(python3 python3-pyte valgrind dialog whiptail)

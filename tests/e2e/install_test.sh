@@ -20,6 +20,8 @@ check "bin/kdxcfg is installed, executable" test -x "$prefix/bin/kdxcfg"
 page="$prefix/share/man/man1/kdxcfg.1"
 check "share/man/man1/kdxcfg.1 is installed" test -f "$page"
 check "the installed kdxcfg --version" test "$("$prefix/bin/kdxcfg" --version)" = "kdxcfg $version"
+check "the bash completion is installed where bash-completion looks" \
+  test -f "$prefix/share/bash-completion/completions/kdxcfg"
 
 MANWIDTH=80 man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" </dev/null
 check "man -l renders the page" test $? -eq 0
@@ -121,6 +123,8 @@ if [ -n "$deb" ]; then
   dpkg-deb -c "$deb" >"$scratch/contents"
   check "the package holds /usr/bin/kdxcfg" grep -q ' ./usr/bin/kdxcfg$' "$scratch/contents"
   check "the package holds the manual page" grep -q ' ./usr/share/man/man1/kdxcfg.1$' "$scratch/contents"
+  check "the package holds the bash completion" \
+    grep -q ' ./usr/share/bash-completion/completions/kdxcfg$' "$scratch/contents"
   dpkg-deb -x "$deb" "$scratch/unpacked"
   check "the packaged kdxcfg --version" \
     test "$("$scratch/unpacked/usr/bin/kdxcfg" --version)" = "kdxcfg $version"
