@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "pc/host/commands/table_commands.h"
 #include "pc/host/host_options.h"
 #include "pc/host/terminal/terminal.h"
 #include "pc/host/virtual_pc.h"
@@ -84,8 +85,9 @@ int main(int argc, char** argv) {
   host::MachineSetup setup;
   setup.adapter = options.adapter;
   setup.programPath = PresentedPath(options);
-  // A save that cannot be done keeps the table in a rescue file.
-  setup.rescueFailedSaves = true;
+  // A save of the editor's that cannot be done keeps the table in a rescue
+  // file; a command's is run again from its command line.
+  setup.rescueFailedSaves = options.command == host::HostOptions::Command::None;
   // DOS paths use the backslash to part names, so a program whose path
   // holds one would take another directory for its own, and read and write
   // the KDX.CFG there.
@@ -107,6 +109,21 @@ int main(int argc, char** argv) {
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "kdxcfg: cannot set up the machine: %s\n", fault.what());
     return 255;
+  }
+
+  // A command for a script runs on the same machine without the terminal,
+  // and ends as the editor ends: a file error with its message and 255,
+  // the closing line only when asked for.
+  if (options.command != host::HostOptions::Command::None) {
+    host::SetProcessEndHandler(host::terminal::EndOnTerminal);
+    if (options.verbose) host::terminal::SetClosingNote(host::SaveOutcomeNote);
+    int exitCode = 255;
+    try {
+      exitCode = host::commands::RunCommand(options);
+    } catch (const std::exception& fault) {
+      host::terminal::EndOnTerminal(255, std::string("kdxcfg: internal error: ") + fault.what());
+    }
+    host::terminal::EndOnTerminal(exitCode, "");
   }
 
   std::string error;

@@ -68,6 +68,19 @@ inline bool TextEquals(const Text& text, const char* zeroTerminated) {
   return i == text.length;
 }
 
+// The capital of a letter a to z, as a field that takes capitals stores a
+// typed letter; every other character is its own.
+inline uint8_t CapitalOf(uint8_t character) {
+  if (character >= 'a' && character <= 'z') return static_cast<uint8_t>(character - 32);
+  return character;
+}
+
+// The characters that typed into a field go into it: 32 to 255 (the codes
+// 1 to 31 end the field instead).
+inline bool IsFieldCharacter(uint8_t character) {
+  return character >= 32;
+}
+
 // Copies `text` into `buffer` with a zero byte behind it, cut to fit `size`
 // (which includes the zero). For the platform's file functions.
 inline void CopyToZeroTerminated(const Text& text, char* buffer, uint16_t size) {

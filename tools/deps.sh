@@ -9,14 +9,15 @@
 # real-terminal test, man-db and groff for the manual page, dpkg-dev for the
 # Debian package's dependencies and lintian for judging the package, strace
 # for slowing a save down and recording DOSBox's writes to a floppy image,
-# clang's runtime and libFuzzer for the fuzz targets,
+# bash-completion for the completion's test, clang's runtime and libFuzzer
+# for the fuzz targets,
 # and what the benchmark's smoke run needs; bench: the benchmark's:
 # python3-pyte, valgrind, dialog and whiptail).
 set -euo pipefail
 need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev)
 if [ "${1:-test}" = test ]; then
   need+=(clang-format tmux clang dosbox xvfb xdotool x11-apps dosfstools mtools xterm x11-xserver-utils man-db groff dpkg-dev
-    strace libclang-rt-14-dev libfuzzer-14-dev zip unzip file lintian)
+    strace bash-completion libclang-rt-14-dev libfuzzer-14-dev zip unzip file lintian)
 fi
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
   need+=(python3 python3-pyte valgrind dialog whiptail)

@@ -4,6 +4,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/table_rules.h"
 #include "editor/viewer_table.h"
 #include "keys.h"
 #include "text.h"
@@ -66,14 +67,6 @@ void BlankField(uint8_t* field, uint16_t width) {
   AssignField(field, width, field, 0);
 }
 
-// Byte for byte: case counts, and a NUL differs from a blank.
-bool SameExt(const ViewerEntry& first, const ViewerEntry& second) {
-  for (uint16_t i = 0; i < ExtWidth; ++i) {
-    if (first.ext[i] != second.ext[i]) return false;
-  }
-  return true;
-}
-
 void ShowMessageAndWait(const char* message) {
   MoveCursor(MessageRow, LabelColumn);
   PrintLine(message);
@@ -112,7 +105,7 @@ void AddEntry() {
   }
 
   for (int16_t j = 1; j < n; ++j) {
-    if (SameExt(Entry(j), entry)) {
+    if (SameExt(Entry(j).ext, entry.ext)) {
       ShowMessageAndWait(DuplicateMessage);
       BlankField(entry.ext, ExtWidth);
       editor.table.entryCount = static_cast<int16_t>(n - 1);
@@ -155,13 +148,5 @@ void DeleteEntry() {
   MoveCursor(QuestionRow, LabelColumn);
   if (!AskYesNo("Delete the highlighted item? ")) return;
 
-  // The entries after the deleted one move up one place; the slot freed at
-  // the end keeps its contents, which the next Add starts from.
-  int16_t k = 0;
-  for (int16_t i = 1; i <= editor.table.entryCount; ++i) {
-    if (i == editor.highlighted) continue;
-    ++k;
-    if (k != i) Entry(k) = Entry(i);
-  }
-  editor.table.entryCount = k;
+  RemoveEntry(editor.highlighted);
 }

@@ -5,6 +5,7 @@
 #include "editor/commands.h"
 #include "editor/console.h"
 #include "editor/editor_state.h"
+#include "editor/table_rules.h"
 #include "editor/viewer_table.h"
 #include "keys.h"
 #include "services/services.h"
@@ -18,15 +19,6 @@ constexpr int16_t ListColumn = 5;
 
 const char* const ColumnHeading = "Ext   Viewer";
 const char* const KeyLine = "ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit";
-
-void SortTable() {
-  const int16_t ascending = 0;
-  const int16_t extOffset = 0;
-  const int16_t extKey = ExtWidth;  // a text key of three bytes
-  const int16_t recordSize = EntryWidth;
-  SortRecords(reinterpret_cast<uint8_t*>(&Entry(1)), editor.table.entryCount, ascending, recordSize,
-              extOffset, extKey);
-}
 
 void DrawListFrame() {
   // The frame stands one row above and below the list window, and two

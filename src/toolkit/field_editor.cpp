@@ -43,7 +43,7 @@ uint16_t CellOffset(uint8_t row, uint8_t column) {
 }
 
 uint8_t FoldChar(uint8_t character) {
-  if (field.foldCase && character >= 'a' && character <= 'z') return character - 32;
+  if (field.foldCase) return CapitalOf(character);
   return character;
 }
 
@@ -286,7 +286,7 @@ KeyResult HandleKey(uint16_t key, const Text& text, const int16_t& numericOnly,
     return GoOn(MoveCursor);
   }
   if (character >= 1 && character <= 31) return End(character);
-  if (character >= 32) return TypeCharacter(character, numericOnly, cursor);
+  if (IsFieldCharacter(character)) return TypeCharacter(character, numericOnly, cursor);
   return HandleExtendedKey(HighByte(key), text, cursor);
 }
 

@@ -29,6 +29,8 @@ check "share/doc/kdxcfg/copyright is installed, machine-readable" \
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$docs/copyright"
 check "share/doc/kdxcfg/changelog.gz begins with an entry of version $version" \
   grep -q "^kdxcfg ($version) " <(zcat "$docs/changelog.gz" | head -n 1)
+check "the bash completion is installed where bash-completion looks" \
+  test -f "$prefix/share/bash-completion/completions/kdxcfg"
 
 MANWIDTH=80 man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" </dev/null
 check "man -l renders the page" test $? -eq 0
@@ -136,6 +138,8 @@ if [ -n "$deb" ]; then
   for field in Section Priority; do
     check "the package has a $field" grep -qE "^ $field: [a-z]+\$" "$scratch/info"
   done
+  check "the package holds the bash completion" \
+    grep -q ' ./usr/share/bash-completion/completions/kdxcfg$' "$scratch/contents"
   dpkg-deb -x "$deb" "$scratch/unpacked"
   binary="$scratch/unpacked/usr/bin/kdxcfg"
   check "the packaged kdxcfg --version" test "$("$binary" --version)" = "kdxcfg $version"

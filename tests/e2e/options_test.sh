@@ -42,6 +42,7 @@ adapters+=" ega-mono-mda-primary vga-mono-display vga-mode7"
 run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --help
 run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" -h
 run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --dir="$missing" --help
+run_case 0 out "Usage: kdxcfg [OPTION]... [DIR]" --set --help TXT
 run_case 0 out "kdxcfg $version" --version
 run_case 0 out "kdxcfg $version" --vers
 run_case 255 err "$no_terminal" --adapter=hercules
@@ -71,6 +72,21 @@ run_case 2 err "kdxcfg: --help: No such file or directory" -- --help
 run_case 2 err "kdxcfg: unexpected argument '$scratch'; the directory is given by --dir already" --dir="$scratch" "$scratch"
 run_case 2 err "kdxcfg: unexpected argument 'two'; kdxcfg takes one DIR, the directory of KDX.CFG" "$scratch" two
 run_case 255 err "kdxcfg: --dir: cannot use a path that holds a backslash" --dir="$scratch/a\\b"
+# The commands without the screen: one at a time, with their operands, then
+# one DIR; nothing is read or written when they are refused.
+run_case 2 err "kdxcfg: --list and --set cannot go together; give one command" --list --set A B
+run_case 2 err "kdxcfg: --set needs EXT and VIEWER" --set TXT
+run_case 2 err "kdxcfg: --delete needs EXT" --verbose --delete
+run_case 2 err "kdxcfg: unexpected argument 'x'; --list takes one DIR" --list "$scratch" x
+run_case 2 err "kdxcfg: unexpected argument 'x'; --set takes EXT and VIEWER, then one DIR" \
+  --set TXT 'LIST ~' "$scratch" x
+run_case 2 err "kdxcfg: unexpected argument '$scratch'; the directory is given by --dir already" \
+  --dir="$scratch" --check "$scratch"
+run_case 2 err "kdxcfg: $missing: No such file or directory" --set TXT 'LIST ~' "$missing"
+run_case 2 err "kdxcfg: --adapter is of no use with --check, which shows no screen" --adapter=cga --check
+run_case 2 err "kdxcfg: --verbose goes with --list, --set, --delete or --check" --verbose
+run_case 2 err "kdxcfg: option '--check' takes no value" --check=all
+run_case 2 err "kdxcfg: unknown option '--ver'" --ver
 
 check "a refused --dir is not created" test ! -e "$missing"
 check "no KDX.CFG anywhere" test -z "$(find "$scratch" -name KDX.CFG)"
@@ -79,6 +95,9 @@ check "--help has under 25 lines" test "$(wc -l <"$scratch/help")" -lt 25
 check "--help is at most 79 columns wide" test "$(awk '{ if (length > n) n = length } END { print n }' "$scratch/help")" -le 79
 for name in $adapters; do
   check "--help lists --adapter=$name" grep -qw -- "$name" "$scratch/help"
+done
+for name in --list --check "--set EXT VIEWER" "--delete EXT" --verbose; do
+  check "--help tells of $name" grep -qF -- "$name" "$scratch/help"
 done
 "$program" --bogus >/dev/null 2>"$scratch/err"
 check "an unknown option points to --help" \

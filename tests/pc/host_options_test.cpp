@@ -79,5 +79,35 @@ TEST(HostOptions, ReadsEachArgumentVectorAfresh) {
   EXPECT_EQ(Parse({"--adapter=cga", "--adapter=mda"}).adapter, Adapter::MDA);
 }
 
+TEST(HostOptions, TakesACommandItsOperandsAndThenDir) {
+  TemporaryDirectory temporary("options");
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(temporary.path().c_str(), resolved), nullptr);
+  using Command = HostOptions::Command;
+
+  HostOptions set = Parse({"--verbose", "--set", "txt", "LIST ~", temporary.path()});
+  EXPECT_EQ(set.action, HostOptions::Action::Run) << set.error;
+  EXPECT_EQ(set.command, Command::Set);
+  EXPECT_EQ(set.operands, (std::vector<std::string>{"txt", "LIST ~"}));
+  EXPECT_EQ(set.directory, resolved);
+  EXPECT_TRUE(set.verbose);
+  // Options end at the first operand: what looks like one after it is text.
+  HostOptions dashed = Parse({"--set", "--", "-x", "--verbose"});
+  EXPECT_EQ(dashed.operands, (std::vector<std::string>{"-x", "--verbose"}));
+  EXPECT_FALSE(dashed.verbose);
+  EXPECT_EQ(Parse({"--delete", "TXT"}).command, Command::Delete);
+  EXPECT_EQ(Parse({"--list"}).directory, "");
+  EXPECT_EQ(Parse({"--che", "--dir", temporary.path()}).command, Command::Check);
+  for (const std::vector<std::string>& refused :
+       std::vector<std::vector<std::string>>{{"--list", "--check"},
+                                             {"--set", "TXT"},
+                                             {"--delete"},
+                                             {"--list", "a", "b"},
+                                             {"--verbose"},
+                                             {"--adapter=cga", "--list"}}) {
+    EXPECT_EQ(Parse(refused).action, HostOptions::Action::Refuse) << refused[0];
+  }
+}
+
 }  // namespace
 }  // namespace host

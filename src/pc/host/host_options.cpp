@@ -37,15 +37,65 @@ constexpr AdapterOption AdapterOptions[] = {
     {"vga-mode7", Adapter::VGAColourMode7},
 };
 
-enum OptionCode { Version = 1000, AdapterCode, DirCode };
+enum OptionCode {
+  Version = 1000,
+  AdapterCode,
+  DirCode,
+  ListCode,
+  SetCode,
+  DeleteCode,
+  CheckCode,
+  VerboseCode
+};
 
 constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
     {"adapter", required_argument, nullptr, AdapterCode},
     {"dir", required_argument, nullptr, DirCode},
+    {"list", no_argument, nullptr, ListCode},
+    {"set", no_argument, nullptr, SetCode},
+    {"delete", no_argument, nullptr, DeleteCode},
+    {"check", no_argument, nullptr, CheckCode},
+    {"verbose", no_argument, nullptr, VerboseCode},
     {nullptr, 0, nullptr, 0},
 };
+
+using Command = HostOptions::Command;
+
+struct CommandOption {
+  Command command;
+  const char* name;      // the option
+  size_t operandCount;   // the operands before DIR
+  const char* operands;  // what they are, for the messages
+};
+
+constexpr CommandOption CommandOptions[] = {
+    {Command::List, "--list", 0, ""},
+    {Command::Set, "--set", 2, "EXT and VIEWER"},
+    {Command::Delete, "--delete", 1, "EXT"},
+    {Command::Check, "--check", 0, ""},
+};
+
+const CommandOption& CommandOptionOf(Command command) {
+  for (const CommandOption& option : CommandOptions) {
+    if (option.command == command) return option;
+  }
+  return CommandOptions[0];
+}
+
+Command CommandOfCode(int code) {
+  switch (code) {
+    case ListCode:
+      return Command::List;
+    case SetCode:
+      return Command::Set;
+    case DeleteCode:
+      return Command::Delete;
+    default:
+      return Command::Check;
+  }
+}
 
 std::string AdapterList() {
   std::string list;
@@ -117,6 +167,7 @@ HostOptions Refusal(const std::string& error) {
 HostOptions ParseHostOptions(int argc, char** argv) {
   HostOptions options;
   const char* directory = nullptr;
+  bool adapterGiven = false;
   // '+': stop at the first argument that is no option; ':': report a
   // missing value apart from an unknown option. The messages are ours.
   opterr = 0;
@@ -137,6 +188,22 @@ HostOptions ParseHostOptions(int argc, char** argv) {
           return Refusal(std::string("unknown adapter '") + optarg +
                          "' for --adapter; one of: " + AdapterList());
         }
+        adapterGiven = true;
+        break;
+      case ListCode:
+      case SetCode:
+      case DeleteCode:
+      case CheckCode: {
+        Command command = CommandOfCode(code);
+        if (options.command != Command::None && options.command != command) {
+          return Refusal(std::string(CommandOptionOf(options.command).name) + " and " +
+                         CommandOptionOf(command).name + " cannot go together; give one command");
+        }
+        options.command = command;
+        break;
+      }
+      case VerboseCode:
+        options.verbose = true;
         break;
       case DirCode:
         directory = optarg;
@@ -156,21 +223,45 @@ HostOptions ParseHostOptions(int argc, char** argv) {
       }
     }
   }
-  // DIR, the one argument that is no option, is --dir DIR.
+  // --help and --version look at nothing else.
+  if (options.action != HostOptions::Action::Run) return options;
+  // A command's operands come first; DIR, the one argument after them, is
+  // --dir DIR.
+  const bool commanded = options.command != Command::None;
+  const CommandOption& command = CommandOptionOf(options.command);
+  const size_t operandCount = commanded ? command.operandCount : 0;
+  const size_t given = static_cast<size_t>(argc - optind);
+  if (given < operandCount) {
+    return Refusal(std::string(command.name) + " needs " + command.operands);
+  }
+  for (size_t i = 0; i < operandCount; ++i)
+    options.operands.push_back(argv[optind + i]);
+  const int dirIndex = optind + static_cast<int>(operandCount);
   bool positional = false;
-  if (optind < argc) {
-    if (optind + 1 < argc) {
-      return Refusal(std::string("unexpected argument '") + argv[optind + 1] +
-                     "'; kdxcfg takes one DIR, the directory of KDX.CFG");
+  if (dirIndex < argc) {
+    if (dirIndex + 1 < argc) {
+      std::string takes = "kdxcfg takes one DIR, the directory of KDX.CFG";
+      if (commanded && operandCount > 0) {
+        takes = std::string(command.name) + " takes " + command.operands + ", then one DIR";
+      } else if (commanded) {
+        takes = std::string(command.name) + " takes one DIR";
+      }
+      return Refusal(std::string("unexpected argument '") + argv[dirIndex + 1] + "'; " + takes);
     }
     if (directory != nullptr) {
-      return Refusal(std::string("unexpected argument '") + argv[optind] +
+      return Refusal(std::string("unexpected argument '") + argv[dirIndex] +
                      "'; the directory is given by --dir already");
     }
-    directory = argv[optind];
+    directory = argv[dirIndex];
     positional = true;
   }
-  if (options.action != HostOptions::Action::Run) return options;
+  if (commanded && adapterGiven) {
+    return Refusal(std::string("--adapter is of no use with ") + command.name +
+                   ", which shows no screen");
+  }
+  if (!commanded && options.verbose) {
+    return Refusal("--verbose goes with --list, --set, --delete or --check");
+  }
   if (directory != nullptr) {
     std::string error;
     options.directory = ResolveDirectory(directory, positional ? "" : "--dir: ", error);
@@ -188,25 +279,28 @@ const char* AdapterOptionName(Adapter adapter) {
 
 std::string UsageText() {
   return "Usage: kdxcfg [OPTION]... [DIR]\n"
-         "Edit KDX.CFG, the table of viewers of the KDX viewer launcher, on a\n"
-         "virtual PC shown in this terminal. KDX.CFG is DIR/KDX.CFG, as if the\n"
-         "program file stood in DIR; without DIR, the installed kdxcfg edits the\n"
-         "one in the current directory, a kdxcfg in its build tree the one beside\n"
-         "itself. Examples: kdxcfg ~/dos/kdx    kdxcfg --dir ~/dos/kdx\n"
-         "\n"
-         "  -h, --help          show this help and exit\n"
-         "      --version       show the program's version and exit\n"
-         "      --adapter=NAME  the virtual PC's display adapter (default: vga):\n" +
+         "  or:  kdxcfg [--verbose] --list|--check|--set EXT VIEWER|--delete EXT [DIR]\n"
+         "Edit KDX.CFG, the viewer table of the KDX viewer launcher, on a virtual PC\n"
+         "shown in this terminal, or from a script with a command. KDX.CFG is in DIR;\n"
+         "without it, in the current directory (the installed kdxcfg) or beside kdxcfg.\n"
+         "  -h, --help            show this help and exit\n"
+         "      --version         show the program's version and exit\n"
+         "      --adapter=NAME    the virtual PC's display adapter (default: vga):\n" +
          WrappedAdapterList(8) +
-         "      --dir=DIR       the same as DIR\n"
-         "\n"
-         "Keys: Insert adds an entry, Delete deletes one, F3 edits it, F1 shows the\n"
-         "help page, Escape quits (and asks whether to save). In a field, Alt+C\n"
-         "clears it and Alt+R restores it. On the way out, a line on standard\n"
-         "error names the file saved, or says that nothing was saved.\n"
-         "Exit status: 0 after Quit; 2 for a bad option; 255 when a console or\n"
-         "file error stops the program.\n"
-         "See kdxcfg(1) for more.\n";
+         "      --dir=DIR         the same as DIR\n"
+         "      --list            print the entries as the main screen shows them\n"
+         "      --set EXT VIEWER  add the entry, or give EXT's entry that VIEWER\n"
+         "      --delete EXT      delete EXT's entry\n"
+         "      --check           report each line not read or saved as it stands\n"
+         "      --verbose         after a command, name the file saved on stderr\n"
+         "Example: for d in ~/dos/*/; do kdxcfg --set TXT 'LIST.COM ~' \"$d\"; done\n"
+         "Keys: Insert adds an entry, Delete deletes one, F3 edits it, F1 shows the help\n"
+         "page, Escape quits (and asks whether to save); in a field, Alt+C clears it and\n"
+         "Alt+R restores it. On the way out, standard error names the file saved, or\n"
+         "says that nothing was saved.\n"
+         "Exit status: 0 after Quit or a command; 1 when --check reported something or\n"
+         "--delete found no entry; 2 for a bad option or operand; 255 when a console or\n"
+         "file error stops the program. See kdxcfg(1) for more.\n";
 }
 
 std::string VersionText() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pc/host/virtual_pc.h"
 
@@ -17,13 +18,24 @@ struct HostOptions {
   std::string directory;
   // Refuse: what is wrong, one line without the program's name.
   std::string error;
+  // A command without the screen (Run only): the table listed, an entry
+  // set or deleted, or the file checked, from a script.
+  enum class Command { None, List, Set, Delete, Check };
+  Command command = Command::None;
+  // The command's EXT and VIEWER as given (the locale's characters).
+  std::vector<std::string> operands;
+  // The closing line (the file saved, or that nothing was) after a command.
+  bool verbose = false;
 };
 
 // Reads `argv` in the GNU form: -h, --help, --version, --adapter=NAME or
 // --adapter NAME, --dir=DIR or --dir DIR, or DIR alone (one argument that
 // is no option, or anything after "--"); a long option may be shortened
 // while it stays unambiguous. A second DIR is refused. DIR must be an
-// existing directory.
+// existing directory. A command is one of --list, --check (no operand),
+// --set (EXT and VIEWER) or --delete (EXT), with --verbose if wanted; its
+// operands follow the options, and DIR may follow them. Options end at the
+// first argument that is none.
 HostOptions ParseHostOptions(int argc, char** argv);
 
 // The name --adapter takes for `adapter` ("vga", "ega-mono", ...).

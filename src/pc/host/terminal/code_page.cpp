@@ -1,5 +1,10 @@
 #include "pc/host/terminal/code_page.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
+
 namespace host::terminal {
 namespace {
 
@@ -230,6 +235,61 @@ bool CodePageByteOf(char32_t glyph, uint8_t& character) {
     }
   }
   return false;
+}
+
+bool LocaleIsUtf8() {
+  static bool checked = false;
+  static bool utf8 = false;
+  if (!checked) {
+    setlocale(LC_CTYPE, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    checked = true;
+  }
+  return utf8;
+}
+
+Conversion CodePageTextOf(const std::string& text, std::string& bytes, char32_t& refused) {
+  bytes.clear();
+  const bool utf8 = LocaleIsUtf8();
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t first = static_cast<uint8_t>(text[at]);
+    char32_t glyph = first;
+    size_t length = 1;
+    if (utf8 && first >= 0x80) {
+      // The shortest form only, and no surrogate: what the key decoder takes.
+      char32_t least = 0;
+      if (first >= 0xC2 && first <= 0xDF) {
+        length = 2, glyph = first & 0x1F, least = 0x80;
+      } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3, glyph = first & 0x0F, least = 0x800;
+      } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4, glyph = first & 0x07, least = 0x10000;
+      } else {
+        length = 0;
+      }
+      for (size_t i = 1; length != 0 && i < length; ++i) {
+        const uint8_t next = at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0;
+        if ((next & 0xC0) != 0x80) {
+          length = 0;
+        } else {
+          glyph = (glyph << 6) | (next & 0x3F);
+        }
+      }
+      if (length == 0 || glyph < least || (glyph >= 0xD800 && glyph <= 0xDFFF) ||
+          glyph > 0x10FFFF) {
+        refused = first;
+        return Conversion::NotInLocale;
+      }
+    }
+    uint8_t character;
+    if (!CodePageByteOf(glyph, character)) {
+      refused = glyph;
+      return Conversion::NoCodePageByte;
+    }
+    bytes += static_cast<char>(character);
+    at += length;
+  }
+  return Conversion::Done;
 }
 
 }  // namespace host::terminal

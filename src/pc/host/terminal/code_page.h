@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host::terminal {
 
@@ -23,5 +24,19 @@ StandIn StandInOf(uint8_t character);
 // The code page 437 byte whose glyph is `glyph` (a few look-alikes too, such
 // as Greek beta for the sharp s). False when code page 437 has none.
 bool CodePageByteOf(char32_t glyph, uint8_t& character);
+
+// True when the locale's character set (LC_CTYPE, as the environment sets
+// it) is UTF-8. The terminal is read and written in it, and so are the
+// commands' arguments and output.
+bool LocaleIsUtf8();
+
+// Text in the locale's character set as code page 437 bytes, each
+// character by CodePageByteOf: UTF-8, or in any other locale each byte as
+// the character of its number, as typed keys are read. NoCodePageByte:
+// code page 437 has no byte for `refused`; NotInLocale: the text holds
+// something that is no character of the locale (a broken UTF-8 sequence,
+// whose first byte is `refused`). `bytes` holds what came before it.
+enum class Conversion { Done, NoCodePageByte, NotInLocale };
+Conversion CodePageTextOf(const std::string& text, std::string& bytes, char32_t& refused);
 
 }  // namespace host::terminal

@@ -122,17 +122,6 @@ void OnTerminate() {
   std::abort();
 }
 
-bool LocaleIsUtf8() {
-  static bool checked = false;
-  static bool utf8 = false;
-  if (!checked) {
-    setlocale(LC_CTYPE, "");
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    checked = true;
-  }
-  return utf8;
-}
-
 void AppendUtf8(std::string& text, char32_t glyph) {
   if (glyph < 0x80) {
     text += static_cast<char>(glyph);
