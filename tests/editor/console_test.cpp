@@ -1,12 +1,8 @@
 // The console on the virtual PC: the text window and its scroll, colours,
-// line input, the key wait, find-first, and the fatal error end.
+// line input, the key wait, and the fatal error end.
 
 #include "editor/console.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +13,6 @@
 #include "virtual_machine.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Columns `from` to `to` (from 1) of a row of the active page.
 std::string RowSlice(int row, int from, int to) {
@@ -377,36 +371,6 @@ TEST_F(ConsoleTest, WaitForKeyTakesOneKeyOrdinaryOrExtended) {
   EXPECT_EQ(KeysLeft(), 1u);
   WaitForKey();
   EXPECT_EQ(KeysLeft(), 0u);
-}
-
-class ConsoleFileTest : public ConsoleTest {
- protected:
-  Text DosPath(const std::string& name) { return DosPathText(directory_ + name); }
-
-  TemporaryDirectory temporary_{"console"};
-  const std::string directory_ = temporary_.path();
-};
-
-TEST_F(ConsoleFileTest, FileExistsFindsOrdinaryFilesOnly) {
-  std::ofstream(directory_ + "/PLAIN.CFG") << "x";
-  std::ofstream(directory_ + "/LOCKED.CFG") << "x";
-  chmod((directory_ + "/LOCKED.CFG").c_str(), 0444);
-  std::ofstream(directory_ + "/EMPTY.CFG");
-  std::ofstream(directory_ + "/SECRET.CFG") << "x";
-  host::MarkHidden(directory_ + "/SECRET.CFG");
-  fs::create_directory(directory_ + "/KDX.CFG");
-
-  struct Case {
-    const char* name;
-    bool found;
-  };
-  const Case cases[] = {
-      {"/PLAIN.CFG", true},         {"/LOCKED.CFG", true}, {"/EMPTY.CFG", true},
-      {"/SECRET.CFG", false},       {"/KDX.CFG", false},   {"/MISSING.CFG", false},
-      {"/NO_DIR/PLAIN.CFG", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(FileExists(DosPath(c.name)), c.found) << c.name;
 }
 
 TEST_F(ConsoleTest, ErrorsEndTheProgramWithTheirMessageBetweenLineEnds) {

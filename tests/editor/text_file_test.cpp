@@ -1,7 +1,10 @@
-// Text files on the virtual PC: line reading where lines meet the edges of
-// the read buffer, lines longer than a Text, and buffered writing.
+// Text files on the virtual PC: the existence test by find-first, line
+// reading where lines meet the edges of the read buffer, lines longer than
+// a Text, and buffered writing.
 
 #include "editor/text_file.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,6 +58,28 @@ class TextFileTest : public VirtualMachineTest {
 };
 
 using Lines = std::vector<std::string>;
+
+TEST_F(TextFileTest, FileExistsFindsOrdinaryFilesOnly) {
+  std::ofstream(directory_ + "/PLAIN.CFG") << "x";
+  std::ofstream(directory_ + "/LOCKED.CFG") << "x";
+  chmod((directory_ + "/LOCKED.CFG").c_str(), 0444);
+  std::ofstream(directory_ + "/EMPTY.CFG");
+  std::ofstream(directory_ + "/SECRET.CFG") << "x";
+  host::MarkHidden(directory_ + "/SECRET.CFG");
+  fs::create_directory(directory_ + "/KDX.CFG");
+
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"/PLAIN.CFG", true},         {"/LOCKED.CFG", true}, {"/EMPTY.CFG", true},
+      {"/SECRET.CFG", false},       {"/KDX.CFG", false},   {"/MISSING.CFG", false},
+      {"/NO_DIR/PLAIN.CFG", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileExists(DosPathText(directory_ + c.name)), c.found) << c.name;
+}
 
 TEST_F(TextFileTest, LinesAreReadAcrossTheEdgesOfTheReadBuffer) {
   // The buffer holds TextFileBufferSize bytes; each case puts a line end or
