@@ -127,6 +127,6 @@ inline constexpr KeyPress CtrlHome{0, ScanCtrlHome};
 inline constexpr KeyPress CtrlBreak{0, 0};
 }  // namespace keys
 
-// The encoding, pinned to the numbers the toolkit's callers have always seen.
+// The encoding, pinned to the numbers the editor dispatches on.
 static_assert(KeyCodeOf(keys::Insert) == -82 && KeyCodeOf(keys::F1) == -59, "extended keys");
 static_assert(KeyCodeOf(keys::Enter) == 13 && KeyCodeOf(keys::CtrlBreak) == 0, "the others");

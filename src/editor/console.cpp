@@ -329,7 +329,8 @@ void AskLine(const char* prompt, Text& answer) {
     ReadTypedLine(typed);
     if (ParseAnswer(typed, answer)) return;
     // Enter has already moved to the next row; the line end before the
-    // message leaves that row empty, as the runtime does.
+    // message leaves that row empty, so the message stands apart from the
+    // rejected answer.
     PrintLine("");
     PrintLine("Redo from start");
   }

@@ -1,5 +1,5 @@
-// The file side of the console: the existence test of a file, and
-// line-by-line text files for KDX.CFG. Every error ends the program
+// KDX.CFG on disk: the existence test of a file, and line-by-line text
+// files for reading and saving the table. Every error ends the program
 // (FailWithDosError), so callers see only success.
 #pragma once
 

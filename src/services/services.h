@@ -3,9 +3,10 @@
 // the in-place sort of record arrays by a typed key. Reaches the machine only
 // through pc/pc.h.
 //
-// The calls are contracts in their general form: the sort takes text keys
-// of any length and integer and floating-point keys, ascending or
-// descending. The program uses a part: an ascending sort of the viewer
+// The services are written for any program of this kind, not for the
+// editor alone, so the sort takes more than the editor asks of it: text
+// keys of any length and integer and floating-point keys, ascending or
+// descending. The editor uses a part: an ascending sort of the viewer
 // table by its three-byte text key.
 #pragma once
 

@@ -2,10 +2,21 @@
 // colour attributes, frames, the scrolling pick list and the single-line
 // field editor. Reaches the machine only through pc/pc.h.
 //
-// The calls are contracts in their general form: frames of four styles on
-// any page, fields that take any character or digits only, in any case,
-// new or resumed. The program uses a part: a double frame on the active
-// page, and fields set up new, for any character, stored in capitals.
+// The toolkit is written for any text-mode tool of this kind, not for the
+// editor alone, so its calls take more than the editor asks of them: frames
+// of four styles on any page, fields that take any character or digits
+// only, in any case, new or resumed. The editor uses a part: a double frame
+// on the active page, and fields set up new, for any character, stored in
+// capitals.
+//
+// Why the calls look as they do: every argument is a 16-bit integer or a
+// Text passed by reference, one convention for every call, so that no
+// caller has to know which calls take a value and which a variable. Where
+// an argument carries a byte (an attribute, a frame style, a page, a start
+// mode) only its low byte is read, so a start mode rides in the low byte
+// of the key argument that brings the ending key back. Results come back
+// in the argument variables (the pick list's key and choice, the field's
+// text, length and key) or as a function's result.
 #pragma once
 
 #include <stddef.h>

@@ -1,7 +1,8 @@
 // What the parts of the DOS platform share: the service calls of start.S,
 // the program's segments, and the keyboard service, which the program and
-// its test build each provide in their own way. For src/pc/dos/, the DOS
-// entry and the DOS test programs; nothing in the core includes it.
+// its test build each provide in their own way. For the DOS platform's own
+// files and for the DOS builds that test or time it (tests/dos/,
+// bench/dos/); nothing in the core includes it.
 #pragma once
 
 #include <stdint.h>
