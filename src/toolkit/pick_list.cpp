@@ -7,14 +7,6 @@
 
 namespace {
 
-KeyPress WaitForKey() {
-  Registers registers = {};
-  registers.ax = MakeWord(KeyboardReadKey, 0);
-  ShowScreenCells();
-  Interrupt(KeyboardInterrupt, registers);
-  return KeyPress{LowByte(registers.ax), HighByte(registers.ax)};
-}
-
 struct ListWindow {
   const TextView* items;
   uint16_t segment;
@@ -155,7 +147,7 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
   // Nothing to show: the key still goes back, so the caller's commands work
   // on an empty list too.
   if (count < 1 || rows < 1) {
-    countKey = KeyCodeOf(WaitForKey());
+    countKey = KeyCodeOf(ShowScreenAndWaitForKey());
     choice = 0;
     return;
   }
@@ -183,7 +175,7 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
 
   DrawWindow(list);
   for (;;) {
-    KeyPress key = WaitForKey();
+    KeyPress key = ShowScreenAndWaitForKey();
     int16_t shownBefore = list.firstShown;
     int16_t selectedBefore = list.current;
     MoveResult result = key.character == 0 ? MoveSelection(list, key.scan, count) : NotAMovementKey;

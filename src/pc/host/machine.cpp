@@ -310,6 +310,20 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
                           : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
 }
 
+uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  uint16_t i = 0;
+  while (i < count && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  uint16_t i = 0;
+  while (i < count && a[i] != b[i])
+    ++i;
+  return i;
+}
+
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }
