@@ -70,6 +70,18 @@ Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cel
   return InRecord;
 }
 
+// `count` copies of `word` from `target` on: the copies made so far
+// copied again, so that the machine's block copy does the work.
+void FillWords(uint16_t* target, uint16_t word, uint16_t count) {
+  if (count == 0) return;
+  target[0] = word;
+  for (uint16_t done = 1; done < count;) {
+    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
+    __builtin_memcpy(target + done, target, 2 * more);
+    done = static_cast<uint16_t>(done + more);
+  }
+}
+
 uint16_t CellWord(uint8_t character, uint8_t attribute) {
   return MakeWord(attribute, character);
 }
@@ -141,13 +153,17 @@ void StoreCells(uint16_t first, uint16_t count) {
   }
 }
 
+// The line's cells that differ from what display memory holds, in runs;
+// then the record of what it holds.
 void ShowLine(uint16_t line) {
-  uint16_t cell = static_cast<uint16_t>(line * LineCells);
+  uint16_t first = static_cast<uint16_t>(line * LineCells);
+  uint16_t cell = first;
   uint16_t end = static_cast<uint16_t>(cell + LineCells);
+  bool stored = true;
   if (lineStates[line] == LineFresh) {
     StoreCells(cell, LineCells);
-    __builtin_memcpy(shown + cell, composed + cell, 2 * LineCells);
   } else {
+    stored = false;
     while (cell < end) {
       cell = static_cast<uint16_t>(
           cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
@@ -155,10 +171,11 @@ void ShowLine(uint16_t line) {
       uint16_t count =
           UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
       StoreCells(cell, count);
-      __builtin_memcpy(shown + cell, composed + cell, 2 * count);
+      stored = true;
       cell = static_cast<uint16_t>(cell + count);
     }
   }
+  if (stored) __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
   lineStates[line] = LineShown;
 }
 
@@ -285,9 +302,7 @@ void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8
   Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * count), cell);
   if (place == InRecord) {
     PrepareStore(cell, count);
-    uint16_t word = CellWord(character, attribute);
-    for (uint16_t i = 0; i < count; ++i)
-      composed[cell + i] = word;
+    FillWords(composed + cell, CellWord(character, attribute), count);
     position = static_cast<uint16_t>(position + 2 * count);
     return;
   }
