@@ -18,7 +18,8 @@ void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
   // spacer: one copy.
   if (line.length >= EntryWidth) {
     __builtin_memcpy(&entry, line.chars, EntryWidth);
-    AssignField(entry.spacer, SpacerWidth, line.chars, 0);
+    entry.spacer[0] = ' ';
+    entry.spacer[1] = ' ';
     return;
   }
   uint16_t extLength = line.length < ExtWidth ? line.length : ExtWidth;

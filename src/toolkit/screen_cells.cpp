@@ -52,6 +52,10 @@ uint16_t composed[RecordCells];  // attribute high, character low
 uint16_t shown[RecordCells];
 uint8_t lineStates[RecordLines];
 bool anyChanged;
+// The lines drawn into since the screen was last shown lie from
+// firstChanged to lastChanged, when anyChanged.
+uint16_t firstChanged;
+uint16_t lastChanged;
 
 // Where an access of `bytes` bytes from segment:position lies.
 enum Place : uint8_t {
@@ -110,6 +114,7 @@ void PrepareRead(uint16_t first, uint16_t count) {
 // Before `count` cells from `first` are composed: a line drawn whole needs
 // nothing of display memory.
 void PrepareStore(uint16_t first, uint16_t count) {
+  if (count == 0) return;
   uint16_t end = static_cast<uint16_t>(first + count);
   for (uint16_t line = first / LineCells; line * LineCells < end; ++line) {
     uint16_t lineStart = static_cast<uint16_t>(line * LineCells);
@@ -122,6 +127,9 @@ void PrepareStore(uint16_t first, uint16_t count) {
     }
     if (lineStates[line] == LineShown) lineStates[line] = LineChanged;
   }
+  uint16_t lastLine = static_cast<uint16_t>((end - 1) / LineCells);
+  if (!anyChanged || first / LineCells < firstChanged) firstChanged = first / LineCells;
+  if (!anyChanged || lastLine > lastChanged) lastChanged = lastLine;
   anyChanged = true;
 }
 
@@ -198,7 +206,7 @@ void ForgetScreenCells() {
 void ShowScreenCells() {
   if (!anyChanged) return;
   anyChanged = false;
-  for (uint16_t line = 0; line < RecordLines; ++line) {
+  for (uint16_t line = firstChanged; line <= lastChanged; ++line) {
     if (lineStates[line] == LineFresh || lineStates[line] == LineChanged) ShowLine(line);
   }
 }
