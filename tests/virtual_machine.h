@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/host/virtual_pc.h"
+#include "toolkit/toolkit.h"
 
 // Raised when a scripted run asks for a key that the script does not have.
 struct ScriptExhausted {
@@ -64,6 +65,17 @@ class ScriptedKeys : public host::KeySource {
   std::deque<Step> steps_;
   std::function<void()> hook_;
 };
+
+// Display memory as the user sees it: the screen shown first, as at a key
+// wait (the cells drawn since are composed off the screen until then).
+inline host::Cell ShownCell(int row, int column, int page = -1) {
+  ShowScreenCells();
+  return host::ScreenCell(row, column, page);
+}
+inline std::string ShownRow(int row, int page = -1) {
+  ShowScreenCells();
+  return host::ScreenRow(row, page);
+}
 
 class VirtualMachineTest : public ::testing::Test {
  protected:

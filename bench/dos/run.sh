@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The DOS program's benchmark: builds the timing build KDXTIME.EXE (the test
 # build, which takes its keys from a script, with PIT channel 0 read at every
-# key wait and around LoadTable, SortRecords, ClearScreen and SaveTable), runs
-# one navigation in DOSBox on each machine, speed and table size, and prints
-# the table of emulated times (bench/dos/table.py).
+# key wait and around LoadTable, SortRecords, ClearScreen and SaveTable), the
+# launcher LAUNCH.EXE that starts the clock and runs it by EXEC, and the
+# store-counting build KDXSTORE.EXE; runs one navigation with each of the two
+# builds in one DOSBox start on each machine, speed and table size, and prints
+# the tables of emulated times and of display stores (bench/dos/table.py).
 #
 # Usage: bench/dos/run.sh [--runs N] [--entries 10,100,500] [--cycles 3000,8000]
 #        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke]
 #   --build DIR  take KDXTIME.EXE from DIR (default: a Release build in
-#                build-bench/); --keep DIR keeps each run's TIMES.DAT, PAGES.DMP
-#                and KDX.CFG there; --smoke: one short run of each machine,
+#                build-bench/); --keep DIR keeps each run's EXEC.DAT, TIMES.DAT,
+#                STORES.DAT, PAGES.DMP and KDX.CFG there (the two builds' pages
+#                and KDX.CFG are the same, or the run fails); --smoke: one short run of each machine,
 #                checking that every figure is produced, never its value.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -31,10 +34,11 @@ if [ -z "$build" ]; then
   bash tools/deps.sh test
   build=build-bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kdxtime_dos >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kdxtime_dos kdxstore_dos kdx_launch_dos >/dev/null
 fi
-program="$build/KDXTIME.EXE"
-[ -f "$program" ] || { echo "bench/dos/run.sh: no $program" >&2; exit 1; }
+for program in KDXTIME.EXE KDXSTORE.EXE LAUNCH.EXE; do
+  [ -f "$build/$program" ] || { echo "bench/dos/run.sh: no $build/$program" >&2; exit 1; }
+done
 source tests/dos/dosbox_lib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -64,17 +68,28 @@ for ((run = 1; run <= runs; run++)); do
   for machine in "${machine_list[@]}"; do
     for speed in "${cycle_list[@]}"; do
       for n in "${entry_list[@]}"; do
-        case_dir="$work/$machine-$speed-$n-$run"
-        mkdir -p "$case_dir/KDX"
-        cp "$program" "$case_dir/KDX/KDXTIME.EXE"
-        fixture "$n" >"$case_dir/KDX/KDX.CFG"
-        python3 tests/dos/key_script.py "$case_dir/KDX/KEYS.SCR" "${keys[@]}"
+        name="$machine-$speed-$n-$run"
+        case_dir="$work/$name"
+        mkdir -p "$case_dir/TIME" "$case_dir/STORE"
+        cp "$build/LAUNCH.EXE" "$build/KDXTIME.EXE" "$case_dir/TIME/"
+        cp "$build/KDXSTORE.EXE" "$case_dir/STORE/"
+        for d in TIME STORE; do
+          fixture "$n" >"$case_dir/$d/KDX.CFG"
+          python3 tests/dos/key_script.py "$case_dir/$d/KEYS.SCR" "${keys[@]}"
+        done
         DOSBOX_CYCLES="fixed $speed" dosbox_run "$machine" "$case_dir" "$case_dir/dosbox.log" \
-          'cd \KDX' KDXTIME || true
-        [ -s "$case_dir/KDX/TIMES.DAT" ] || { echo "bench/dos/run.sh: $machine $speed $n: no TIMES.DAT" >&2; exit 1; }
-        results+=("$machine" "$speed" "$n" "$case_dir/KDX/TIMES.DAT")
+          'cd \TIME' LAUNCH 'cd \STORE' KDXSTORE || true
+        for f in TIME/EXEC.DAT TIME/TIMES.DAT STORE/STORES.DAT; do
+          [ -s "$case_dir/$f" ] || { echo "bench/dos/run.sh: $name: no $f" >&2; exit 1; }
+        done
+        for f in PAGES.DMP KDX.CFG; do
+          cmp -s "$case_dir/TIME/$f" "$case_dir/STORE/$f" ||
+            { echo "bench/dos/run.sh: $name: the two builds' $f differ" >&2; exit 1; }
+        done
+        cp "$case_dir/STORE/STORES.DAT" "$case_dir/TIME/"
+        results+=("$machine" "$speed" "$n" "$case_dir/TIME")
         if [ -n "$keep" ]; then
-          for f in TIMES.DAT PAGES.DMP KDX.CFG; do cp "$case_dir/KDX/$f" "$keep/$machine-$speed-$n-$run.$f"; done
+          for f in EXEC.DAT TIMES.DAT STORES.DAT PAGES.DMP KDX.CFG; do cp "$case_dir/TIME/$f" "$keep/$name.$f"; done
         fi
       done
     done

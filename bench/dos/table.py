@@ -1,17 +1,30 @@
 #!/usr/bin/python3
-"""The table of the DOS program's benchmark, from the TIMES.DAT files of the
-timing build KDXTIME.EXE (bench/dos/timing.cpp).
+"""The tables of the DOS program's benchmark, from the files of one run each
+of the timing build KDXTIME.EXE (started by LAUNCH.EXE) and of the
+store-counting build KDXSTORE.EXE (bench/dos/timing.cpp, launch.cpp,
+stores.cpp).
 
     table.py --keys                      the key tokens of one run, one a line
-    table.py [--smoke] MACHINE CYCLES ENTRIES TIMES.DAT ...
+    table.py [--smoke] MACHINE CYCLES ENTRIES RUN_DIR ...
 
-A TIMES.DAT record is a mark byte and a 32-bit count of PIT channel 0
-(1,193,182 a second): S start, L/l LoadTable, O/o SortRecords, C ClearScreen,
-K/k a key wait (entered / left with the key), V/v SaveTable, X the end of the
-process. The time spent inside a key wait (the page dump, the script) is
-left out of every figure. Figures are medians over the runs and, for a key
-pressed more than once, over its presses. --smoke: checks that every figure
-was produced and prints the table without judging a value.
+RUN_DIR holds EXEC.DAT (the launcher's records), TIMES.DAT, STORES.DAT and
+PAGES.DMP. A record of the .DAT files is a mark byte and a 32-bit number,
+for TIMES.DAT a count of PIT channel 0 (1,193,182 a second): E the EXEC of
+the program, S its C++ entry, L/l LoadTable, O/o SortRecords, C ClearScreen,
+K/k a key wait (entered / left with the key), V/v SaveTable, X the end of
+the process. The time spent inside a key wait (the page dump, the script)
+is left out of every figure. EXEC.DAT also holds the display's retrace:
+F counts of a frame, W retraces that begin in it, H counts of 100 of them
+in a row, from which a CGA's floor of n cells stored one per retrace is
+(n div W) frames and (n mod W) retraces. STORES.DAT has at each key wait
+and at the end the stores into display memory since the last: D bytes
+stored, N of them stored again before the wait (so not of the value then
+shown), C cells stored into. PAGES.DMP, the page at each key wait, gives
+the cells each key changed.
+
+Figures are medians over the runs and, for a key pressed more than once,
+over its presses. --smoke: checks that every figure was produced and prints
+the tables without judging a value.
 """
 
 import statistics
@@ -19,6 +32,10 @@ import struct
 import sys
 
 PIT_HZ = 1193182
+PAGE_BYTES = 4 + 25 * 160
+# The cells of rows 1 to 24, which the first frame stores once each at the
+# least: what the screen held before is not known.
+FIRST_FRAME_CELLS = 24 * 80
 
 # One run: moves inside the window, the paging keys, passes (Enter ends the
 # pick list and the main loop draws the screen again), then Edit without a
@@ -30,90 +47,153 @@ NAVIGATION = (["DOWN"] * 9 + ["DOWN"] * 3 + ["PGDN", "PGDN", "END", "HOME", "PGD
 SCROLLING_DOWNS = range(9, 12)
 KEYS = NAVIGATION + ["F3", "ENTER", "ENTER", "ESC", "=y", "ENTER"]
 
-# The figure, the targets of 500 entries (None: no target) on vgaonly and cga.
+FIRST = "start to the first frame (from EXEC)"
+PASS = "a main-screen pass"
+DOWN = "Down inside the window"
+SCROLL = "Down that scrolls the window"
+SAVE = "SaveTable"
+NOT_FINAL = "display stores not of a final value, the most in one step"
+# The figure and the targets of 500 entries at 3000 cycles on vgaonly and
+# cga: a number of milliseconds, "floor" (at most 1.2 times the floor), or
+# None.
 FIGURES = [
-    ("start to the first frame", 150, None),
+    (FIRST, 50, "floor"),
+    ("  start.S (EXEC to the C++ entry)", None, None),
     ("  LoadTable", None, None),
     ("  SortRecords at the start", None, None),
-    ("a main-screen pass", 30, 60),
+    (PASS, 5, 5),
     ("  SortRecords in a pass", None, None),
-    ("  ClearScreen to the last list row drawn", 16, None),
-    ("Down inside the window", 4, 15),
-    ("Down that scrolls the window", 4, 15),
-    ("PgDn", 4, None),
-    ("End", 4, None),
-    ("Home", 4, None),
-    ("PgUp", 4, None),
-    ("SaveTable", 120, None),
+    ("  ClearScreen to the key wait", None, None),
+    (DOWN, 0.2, "floor"),
+    (SCROLL, 0.5, "floor"),
+    ("PgDn", 0.5, "floor"),
+    ("End", 0.5, "floor"),
+    ("Home", 0.5, "floor"),
+    ("PgUp", 0.5, "floor"),
+    (SAVE, 25, 25),
     ("save and exit (Enter after y to the end)", None, None),
 ]
+# The steps whose display stores the second table shows.
+STORE_STEPS = [FIRST, DOWN, SCROLL, "PgDn", "End", "Home", "PgUp", PASS, "F3 and its field",
+               "the rest of the Edit and Quit dialogs", "the end (after the save)"]
+KEY_NAMES = {"DOWN": DOWN, "PGDN": "PgDn", "END": "End", "HOME": "Home", "PGUP": "PgUp",
+             "ENTER": PASS}
 
 
 def read_records(path):
     data = open(path, "rb").read()
-    return [(data[i], struct.unpack_from("<I", data, i + 1)[0]) for i in range(0, len(data) - 4, 5)]
+    return [(chr(data[i]), struct.unpack_from("<I", data, i + 1)[0])
+            for i in range(0, len(data) - 4, 5)]
 
 
-def figures_of(path):
-    """Milliseconds of each figure in one run: a list per figure."""
-    records = read_records(path)
-    # Program time: the clock with the key waits taken out.
-    waited = 0
-    entered = None
-    marks = []
-    for mark, count in records:
-        mark = chr(mark)
-        if mark == "K":
-            entered = count
-        if mark == "k":
-            waited += count - entered
-        marks.append((mark, (count - waited) * 1000.0 / PIT_HZ))
-    out = {name: [] for name, _, _ in FIGURES}
-    start = marks[0][1]
-    first_wait = next(i for i, (m, _) in enumerate(marks) if m == "K")
-    out["start to the first frame"].append(marks[first_wait][1] - start)
-    spans = {}
-    for i, (m, t) in enumerate(marks[:first_wait]):
-        spans.setdefault(m, t)
-        if m in "lo":
-            opener = {"l": "L", "o": "O"}[m]
-            name = "  LoadTable" if m == "l" else "  SortRecords at the start"
-            out[name].append(t - spans[opener])
-    # Each key: from leaving its wait to entering the next.
-    key_index = 0
-    i = first_wait
-    names = {"DOWN": "Down inside the window", "PGDN": "PgDn", "END": "End", "HOME": "Home",
-             "PGUP": "PgUp"}
-    while i < len(marks):
-        if marks[i][0] != "k":
-            i += 1
-            continue
-        key = KEYS[key_index] if key_index < len(KEYS) else None
-        key_index += 1
-        left = marks[i][1]
-        j = i + 1
-        inner = {}
-        while j < len(marks) and marks[j][0] not in "KX":
-            inner.setdefault(marks[j][0], marks[j][1])
-            j += 1
-        end = marks[j][1] if j < len(marks) else None
-        if end is not None and key_index <= len(NAVIGATION):
-            if key_index - 1 in SCROLLING_DOWNS:
-                out["Down that scrolls the window"].append(end - left)
-            elif key in names:
-                out[names[key]].append(end - left)
-            elif key == "ENTER":
-                out["a main-screen pass"].append(end - left)
-                if "O" in inner and "o" in inner:
-                    out["  SortRecords in a pass"].append(inner["o"] - inner["O"])
-                if "C" in inner:
-                    out["  ClearScreen to the last list row drawn"].append(end - inner["C"])
-        if "V" in inner and "v" in inner:
-            out["SaveTable"].append(inner["v"] - inner["V"])
-            if j < len(marks) and marks[j][0] == "X":
-                out["save and exit (Enter after y to the end)"].append(marks[j][1] - left)
-        i = j
-    return out
+def step_name(index):
+    """The figure that key `index` (from 0) of the run counts in."""
+    if index < len(NAVIGATION):
+        if index in SCROLLING_DOWNS:
+            return SCROLL
+        return KEY_NAMES[NAVIGATION[index]]
+    if index == len(NAVIGATION):
+        return "F3 and its field"
+    return "the rest of the Edit and Quit dialogs"
+
+
+def ms(counts):
+    return counts * 1000.0 / PIT_HZ
+
+
+class Run:
+    """The figures of one run: times (ms), stores and changed cells per step."""
+
+    def __init__(self, directory):
+        launch = dict(read_records(directory + "/EXEC.DAT"))
+        self.frame, self.waits, self.lines = launch["F"], launch["W"], launch["H"] / 100.0
+        self.times = {name: [] for name, _, _ in FIGURES}
+        self.changed = {name: [] for name in STORE_STEPS}
+        self.stores = {name: [] for name in STORE_STEPS}  # (bytes, again, cells)
+        self.read_times(launch["E"], read_records(directory + "/TIMES.DAT"))
+        self.read_stores(read_records(directory + "/STORES.DAT"), directory + "/PAGES.DMP")
+
+    def floor(self, cells):
+        """Emulated ms of `cells` stores, one per retrace."""
+        frames, rest = divmod(cells, self.waits)
+        return ms(frames * self.frame + rest * self.lines)
+
+    def read_times(self, exec_time, records):
+        # Program time: the clock with the key waits taken out.
+        waited = 0
+        entered = None
+        marks = [("E", ms(exec_time))]
+        for mark, count in records:
+            if mark == "K":
+                entered = count
+            if mark == "k":
+                waited += count - entered
+            marks.append((mark, ms(count - waited)))
+        out = self.times
+        start = marks[0][1]
+        first_wait = next(i for i, (m, _) in enumerate(marks) if m == "K")
+        out[FIRST].append(marks[first_wait][1] - start)
+        spans = {}
+        for m, t in marks[:first_wait]:
+            spans.setdefault(m, t)
+        out["  start.S (EXEC to the C++ entry)"].append(spans["S"] - start)
+        out["  LoadTable"].append(spans["l"] - spans["L"])
+        out["  SortRecords at the start"].append(spans["o"] - spans["O"])
+        # Each key: from leaving its wait to entering the next.
+        key_index = 0
+        i = first_wait
+        while i < len(marks):
+            if marks[i][0] != "k":
+                i += 1
+                continue
+            name = step_name(key_index)
+            key_index += 1
+            left = marks[i][1]
+            j = i + 1
+            inner = {}
+            while j < len(marks) and marks[j][0] not in "KX":
+                inner.setdefault(marks[j][0], marks[j][1])
+                j += 1
+            end = marks[j][1] if j < len(marks) else None
+            if end is not None and key_index <= len(NAVIGATION):
+                out[name].append(end - left)
+                if name == PASS:
+                    if "O" in inner and "o" in inner:
+                        out["  SortRecords in a pass"].append(inner["o"] - inner["O"])
+                    if "C" in inner:
+                        out["  ClearScreen to the key wait"].append(end - inner["C"])
+            if "V" in inner and "v" in inner:
+                out[SAVE].append(inner["v"] - inner["V"])
+                if j < len(marks) and marks[j][0] == "X":
+                    out["save and exit (Enter after y to the end)"].append(marks[j][1] - left)
+            i = j
+
+    def read_stores(self, records, dump_path):
+        dump = open(dump_path, "rb").read()
+        pages = [dump[n:n + PAGE_BYTES] for n in range(0, len(dump) - PAGE_BYTES + 1, PAGE_BYTES)]
+        steps = []
+        for n in range(0, len(records) - 2, 3):
+            (d, stored), (a, again), (c, cells) = records[n:n + 3]
+            assert (d, a, c) == ("D", "N", "C"), "STORES.DAT out of step"
+            steps.append((stored, again, cells))
+        for n, counts in enumerate(steps):
+            if n == 0:
+                name = FIRST
+            elif n < len(pages):
+                name = step_name(n - 1)
+            else:
+                name = "the end (after the save)"
+            self.stores[name].append(counts)
+            if 0 < n < len(pages):
+                old, new = pages[n - 1][4:], pages[n][4:]
+                self.changed[name].append(
+                    sum(1 for k in range(0, len(new), 2) if old[k:k + 2] != new[k:k + 2]))
+        self.changed[FIRST].append(FIRST_FRAME_CELLS)
+        self.not_final = max(again for _, again, _ in steps)
+
+
+def median(values):
+    return statistics.median(values) if values else None
 
 
 def main():
@@ -126,30 +206,64 @@ def main():
         args = args[1:]
     table = {}
     for n in range(0, len(args), 4):
-        machine, cycles, entries, path = args[n:n + 4]
-        column = table.setdefault((machine, int(cycles)), {}).setdefault(int(entries), {})
-        for name, values in figures_of(path).items():
-            column.setdefault(name, []).extend(values)
+        machine, cycles, entries, directory = args[n:n + 4]
+        table.setdefault((machine, int(cycles)), {}).setdefault(int(entries), []).append(
+            Run(directory))
     missing = []
     for (machine, cycles), columns in sorted(table.items()):
         sizes = sorted(columns)
+        largest = columns[sizes[-1]]
         print("\n### %s, cycles=fixed %d (emulated ms, median)\n" % (machine, cycles))
-        print("| figure | " + " | ".join("%d entries" % s for s in sizes) + " | target, 500 entries at 3000 |")
-        print("|---|" + "---|" * (len(sizes) + 1))
+        print("| figure | " + " | ".join("%d entries" % s for s in sizes) +
+              " | floor, %d entries | target, 500 entries at 3000 |" % sizes[-1])
+        print("|---|" + "---|" * (len(sizes) + 2))
         for name, vga_target, cga_target in FIGURES:
             cells = []
             for size in sizes:
-                values = columns[size].get(name, [])
-                if not values:
+                value = median([v for run in columns[size] for v in run.times[name]])
+                if value is None:
                     missing.append("%s %d %d: %s" % (machine, cycles, size, name.strip()))
                     cells.append("-")
                 else:
-                    cells.append("%.1f" % statistics.median(values))
+                    cells.append("%.2f" % value if value < 1 else "%.1f" % value)
+            floor = ""
+            if machine == "cga" and name in largest[0].changed:
+                changed = median([v for run in largest for v in run.changed[name]])
+                if changed is not None:
+                    floor = "%.1f (%d cells)" % (
+                        median([run.floor(int(changed)) for run in largest]), changed)
             target = cga_target if machine == "cga" else vga_target
-            if cycles != 3000:
-                target = None
-            print("| %s | %s | %s |" % (name.strip() if not name.startswith("  ") else "- " + name.strip(),
-                                        " | ".join(cells), "<= %d" % target if target else ""))
+            if cycles != 3000 or target is None:
+                target = ""
+            elif target == "floor":
+                target = "<= 1.2x the floor"
+            else:
+                target = "<= %s" % target
+            label = "- " + name.strip() if name.startswith("  ") else name
+            print("| %s | %s | %s | %s |" % (label, " | ".join(cells), floor, target))
+        print("| %s | %s |  | 0 |" % (NOT_FINAL, " | ".join(
+            "%d" % max(run.not_final for run in columns[size]) for size in sizes)))
+
+        print("\n%s, cycles=fixed %d: display stores of each step (median): cells changed"
+              " / cells stored / bytes stored / bytes stored again before the key wait\n"
+              % (machine, cycles))
+        print("| step | " + " | ".join("%d entries" % s for s in sizes) + " |")
+        print("|---|" + "---|" * len(sizes))
+        for name in STORE_STEPS:
+            cells = []
+            for size in sizes:
+                runs = columns[size]
+                counts = [c for run in runs for c in run.stores[name]]
+                if not counts:
+                    missing.append("%s %d %d: stores of %s" % (machine, cycles, size, name))
+                    cells.append("-")
+                    continue
+                changed = median([v for run in runs for v in run.changed[name]])
+                cells.append("%s / %d / %d / %d" % (
+                    "-" if changed is None or name == FIRST else "%d" % changed,
+                    median([c[2] for c in counts]), median([c[0] for c in counts]),
+                    median([c[1] for c in counts])))
+            print("| %s | %s |" % (name, " | ".join(cells)))
     if missing:
         print("\nfigures not produced:\n  " + "\n  ".join(missing), file=sys.stderr)
         sys.exit(1)

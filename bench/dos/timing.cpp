@@ -3,55 +3,24 @@
 // TIMES.DAT. The linker's --wrap puts the routines below in front of the
 // program's own, so the program itself is the one measured, unchanged.
 //
-// Time is PIT channel 0, set to mode 2 (a count falling steadily from 65536
-// to 1, 1,193,182 counts a second) at the start, read with a latch command
-// and extended by the BIOS tick count, which its interrupt adds to at every
-// turn of the count. A record is a mark byte and that 32-bit time.
+// The clock (bench/dos/pit.h) is started by LAUNCH.EXE, which runs this
+// build by DOS's EXEC and notes the time before it in EXEC.DAT; run alone,
+// the clock is the BIOS's and the figures mean nothing.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
+#include "pit.h"
 #include "text.h"
 
 namespace {
 
-constexpr uint8_t PitCommand = 0x43;
-constexpr uint8_t PitChannel0 = 0x40;
-constexpr uint8_t PicCommand = 0x20;
-constexpr uint16_t BdaTicks = 0x6C;
-
 FileHandle times;
 
-void WritePort(uint8_t port, uint8_t value) {
-  asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-uint8_t InPort(uint8_t port) {
-  uint8_t value;
-  asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-uint32_t PitTime() {
-  DisableInterrupts();
-  WritePort(PitCommand, 0x00);  // latch channel 0
-  uint8_t low = InPort(PitChannel0);
-  uint16_t count = MakeWord(InPort(PitChannel0), low);
-  uint32_t ticks = static_cast<uint32_t>(ReadFarWord(BiosDataSegment, BdaTicks + 2)) << 16 |
-                   ReadFarWord(BiosDataSegment, BdaTicks);
-  // A turn of the count whose interrupt is still pending has not been
-  // counted in the ticks yet; a high count shows the turn came before the latch.
-  WritePort(PicCommand, 0x0A);  // read the interrupt request register next
-  if ((InPort(PicCommand) & 1) != 0 && count > 0x8000) ++ticks;
-  EnableInterrupts();
-  return (ticks << 16) + static_cast<uint16_t>(-count);
-}
-
 void Mark(uint8_t mark) {
-  uint32_t now = PitTime();
-  uint8_t record[5] = {mark, static_cast<uint8_t>(now), static_cast<uint8_t>(now >> 8),
-                       static_cast<uint8_t>(now >> 16), static_cast<uint8_t>(now >> 24)};
+  uint8_t record[5];
+  pit::Record(record, mark, pit::Now());
   WriteFile(times, record, sizeof record);
 }
 
@@ -71,9 +40,6 @@ void __real__Z15KeyboardServiceR9Registers(Registers& registers);
 [[noreturn]] void __real__Z10EndProcesshPKc(uint8_t exitCode, const char* message);
 
 [[noreturn]] void __wrap_DosMain() {
-  WritePort(PitCommand, 0x34);  // channel 0, low then high byte, mode 2
-  WritePort(PitChannel0, 0);
-  WritePort(PitChannel0, 0);
   Registers registers = {};
   registers.ax = MakeWord(DosCreateFile, 0);
   registers.ds = OwnSegment();
@@ -119,9 +85,6 @@ void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
 
 [[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
   Mark('X');
-  WritePort(PitCommand, 0x36);  // back to the BIOS's mode 3
-  WritePort(PitChannel0, 0);
-  WritePort(PitChannel0, 0);
   __real__Z10EndProcesshPKc(exitCode, message);
 }
 }

@@ -166,11 +166,7 @@ void EraseLastChar() {
 }
 
 uint8_t ReadKeyChar() {
-  Registers registers{};
-  registers.ax = MakeWord(KeyboardReadKey, 0);
-  ShowScreenCells();
-  Interrupt(KeyboardInterrupt, registers);
-  return LowByte(registers.ax);
+  return ShowScreenAndWaitForKey().character;
 }
 
 // The typed line up to Enter: Backspace takes back the last character,
@@ -286,8 +282,15 @@ void SetColour(int16_t foreground, int16_t background) {
 void ClearScreen() {
   StartConsole();
   DisplayPage page = ActiveDisplayPage();
-  for (int16_t row = 1; row <= WindowRows; ++row)
-    BlankRow(page, row);
+  if (page.columns == WindowColumns) {
+    // The window's rows lie one after another: one run.
+    uint16_t position = CellOffset(page, 1, 1);
+    FillScreenCells(page.segment, position, WindowRows * WindowColumns, Blank,
+                    consoleState.attribute);
+  } else {
+    for (int16_t row = 1; row <= WindowRows; ++row)
+      BlankRow(page, row);
+  }
   consoleState.row = 1;
   consoleState.column = 1;
   consoleState.wrapPending = false;

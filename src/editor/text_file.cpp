@@ -20,25 +20,18 @@ void FailReading(TextFile& file, DosError error) {
   FailWithDosError(error);
 }
 
-// True when a byte is there to hand out; refills the buffer when it is used up.
+// True when a byte is there to hand out; refills the buffer when it is used
+// up. A Ctrl+Z ends the file: each buffer read is cut before the first one.
 bool HaveByte(TextFile& file) {
+  if (file.next < file.filled) return true;
   if (file.atEnd) return false;
-  if (file.next == file.filled) {
-    uint16_t bytesRead = 0;
-    DosError error = ReadFile(file.handle, file.buffer, TextFileBufferSize, bytesRead);
-    if (error != DosOk) FailReading(file, error);
-    file.next = 0;
-    file.filled = bytesRead;
-    if (bytesRead == 0) {
-      file.atEnd = true;
-      return false;
-    }
-  }
-  if (file.buffer[file.next] == EndOfFileMark) {
-    file.atEnd = true;
-    return false;
-  }
-  return true;
+  uint16_t bytesRead = 0;
+  DosError error = ReadFile(file.handle, file.buffer, TextFileBufferSize, bytesRead);
+  if (error != DosOk) FailReading(file, error);
+  file.next = 0;
+  file.filled = FindByte(file.buffer, bytesRead, EndOfFileMark);
+  file.atEnd = bytesRead == 0 || file.filled < bytesRead;
+  return file.filled > 0;
 }
 
 void FailWriting(TextFile& file, DosError error) {
@@ -113,12 +106,10 @@ void ReadTextLine(TextFile& file, Text& line) {
     // The rest of the line as far as the buffer holds it, found by the
     // machine's scan and kept in one copy; past MaxTextLength the line is
     // still read to its end, only not kept.
-    // A Ctrl+Z before the line end ends the file inside the line.
     const uint8_t* start = file.buffer + file.next;
     uint16_t held = static_cast<uint16_t>(file.filled - file.next);
     uint16_t run = FindByte(start, held, CarriageReturn);
     run = FindByte(start, run, LineFeed);
-    run = FindByte(start, run, EndOfFileMark);
     AppendChars(line, start, run);
     file.next = static_cast<uint16_t>(file.next + run);
     if (run < held && start[run] == CarriageReturn) {

@@ -26,9 +26,9 @@ inline constexpr uint16_t TextFileBufferSize = 2048;
 
 struct TextFile {
   FileHandle handle;
-  uint16_t filled;  // bytes in buffer
+  uint16_t filled;  // bytes in buffer, up to a Ctrl+Z
   uint16_t next;    // next byte to hand out
-  bool atEnd;       // physical end or Ctrl+Z reached
+  bool atEnd;       // nothing more to read: physical end or Ctrl+Z met
   uint8_t buffer[TextFileBufferSize];
 };
 

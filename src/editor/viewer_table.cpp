@@ -14,6 +14,14 @@ namespace {
 constexpr uint16_t ViewerColumn = ExtWidth + SpacerWidth;  // from 0
 
 void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
+  // A line as the program writes it, or longer, is its record but for the
+  // spacer: one copy.
+  if (line.length >= EntryWidth) {
+    __builtin_memcpy(&entry, line.chars, EntryWidth);
+    entry.spacer[0] = ' ';
+    entry.spacer[1] = ' ';
+    return;
+  }
   uint16_t extLength = line.length < ExtWidth ? line.length : ExtWidth;
   AssignField(entry.ext, ExtWidth, line.chars, extLength);
   AssignField(entry.spacer, SpacerWidth, line.chars, 0);

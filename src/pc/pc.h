@@ -86,6 +86,13 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
 // buffer; `repne scasb` on DOS).
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 
+// Of `count` words at `a` and `b`, in the program's own memory, how many
+// from the first on are equal in both (`repe cmpsw` on DOS), and how many
+// from the first on differ (`repne cmpsw`): a comparison of two records of
+// screen cells.
+uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
+uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
+
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
 // the 64-byte directory buffer of 47h, the disk transfer area. Its contents

@@ -201,12 +201,51 @@ void SortRange(int32_t lo, int32_t hi) {
   --sort.depth;
 }
 
+// A text key of `Length` bytes (at most 4) with its letters folded, as one
+// number that orders as CompareText orders the keys.
+template <uint16_t Length>
+uint32_t FoldedKey(const uint8_t* key) {
+  uint32_t value = 0;
+  for (uint16_t i = 0; i < Length; ++i)
+    value = value << 8 | FoldLetter(key[i]);
+  return value;
+}
+
+// The check below for short text keys: each key read once, as a number,
+// and compared with the one before.
+template <uint16_t Length>
+bool TextKeysStrictlyInOrder(const uint8_t* key, int32_t count) {
+  bool ascending = sort.downwardPasses == Greater;
+  uint32_t previous = FoldedKey<Length>(key);
+  for (int32_t i = 1; i < count; ++i) {
+    key += sort.recordSize;
+    uint32_t next = FoldedKey<Length>(key);
+    if (ascending ? next <= previous : next >= previous) return false;
+    previous = next;
+  }
+  return true;
+}
+
 // True when every key comes strictly after the one before it in the order
 // asked for. That order is then the only sorted one, which any sort gives,
 // so the records can stay as they are; with two keys equal the partition
 // steps decide their order and must run.
 bool StrictlyInOrder(int32_t count) {
   const uint8_t* key = sort.firstRecord + sort.keyOffset;
+  if (sort.compareKeys == CompareText) {
+    switch (sort.keyLength) {
+      case 1:
+        return TextKeysStrictlyInOrder<1>(key, count);
+      case 2:
+        return TextKeysStrictlyInOrder<2>(key, count);
+      case 3:
+        return TextKeysStrictlyInOrder<3>(key, count);
+      case 4:
+        return TextKeysStrictlyInOrder<4>(key, count);
+      default:
+        break;
+    }
+  }
   for (int32_t i = 1; i < count; ++i) {
     const uint8_t* next = key + sort.recordSize;
     if (sort.compareKeys(next, key) != sort.downwardPasses) return false;

@@ -105,11 +105,8 @@ void ShowEditingCursor() {
 
 // Character code in the low byte, scan code in the high byte.
 uint16_t WaitForKey() {
-  Registers registers{};
-  SetHighByte(registers.ax, KeyboardReadKey);
-  ShowScreenCells();
-  Interrupt(KeyboardInterrupt, registers);
-  return registers.ax;
+  KeyPress key = ShowScreenAndWaitForKey();
+  return MakeWord(key.scan, key.character);
 }
 
 // ------------------------------------------------------------- the cells

@@ -7,14 +7,6 @@
 
 namespace {
 
-KeyPress WaitForKey() {
-  Registers registers = {};
-  registers.ax = MakeWord(KeyboardReadKey, 0);
-  ShowScreenCells();
-  Interrupt(KeyboardInterrupt, registers);
-  return KeyPress{LowByte(registers.ax), HighByte(registers.ax)};
-}
-
 struct ListWindow {
   const TextView* items;
   uint16_t segment;
@@ -54,45 +46,14 @@ void DrawWindow(const ListWindow& list) {
     DrawItem(list, i);
 }
 
-// On a CGA, where every cell stored waits for a retrace of its own: item i
-// takes the row that showed item `before` in colour `beforeAttr`, and only
-// the runs of cells whose character or colour differ are stored.
-void DrawItemOver(const ListWindow& list, int16_t i, int16_t before, uint8_t beforeAttr) {
-  const uint8_t* chars = list.items[i - 1].chars;
-  const uint8_t* old = list.items[before - 1].chars;
-  uint16_t length = ShownLength(list, i);
-  uint8_t attribute = AttributeOf(list, i, list.current);
-  // In another colour every cell changes.
-  uint16_t oldLength = attribute == beforeAttr ? ShownLength(list, before) : 0;
-  uint16_t rowStart = RowPosition(list, i);
-  uint16_t k = 0;
-  while (k < length) {
-    while (k < length && k < oldLength && chars[k] == old[k])
-      ++k;
-    uint16_t start = k;
-    while (k < length && !(k < oldLength && chars[k] == old[k]))
-      ++k;
-    uint16_t position = static_cast<uint16_t>(rowStart + 2 * start);
-    WriteScreenText(list.segment, position, chars + start, static_cast<uint16_t>(k - start),
-                    attribute);
-  }
-}
-
 // The window as it is to be drawn again after a movement, given what it
 // showed before. Rows whose item and colour stay as they were hold the
 // cells they would get, so when the window has not scrolled only the rows
-// of the old and the new selection are stored again; on a CGA a scrolled
-// window stores only the cells that change.
+// of the old and the new selection are drawn again; a scrolled window is
+// drawn whole, and the screen cells store only the cells that change.
 void RedrawWindow(const ListWindow& list, int16_t shownBefore, int16_t selectedBefore) {
   if (list.firstShown != shownBefore) {
-    if (videoState.retracePort == 0) {
-      DrawWindow(list);
-      return;
-    }
-    for (int16_t i = list.firstShown; i <= list.lastShown; ++i) {
-      int16_t before = static_cast<int16_t>(shownBefore + (i - list.firstShown));
-      DrawItemOver(list, i, before, AttributeOf(list, before, selectedBefore));
-    }
+    DrawWindow(list);
   } else if (list.current != selectedBefore) {
     DrawItem(list, selectedBefore);
     DrawItem(list, list.current);
@@ -155,7 +116,7 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
   // Nothing to show: the key still goes back, so the caller's commands work
   // on an empty list too.
   if (count < 1 || rows < 1) {
-    countKey = KeyCodeOf(WaitForKey());
+    countKey = KeyCodeOf(ShowScreenAndWaitForKey());
     choice = 0;
     return;
   }
@@ -183,7 +144,7 @@ void PickList(const TextView* items, const int16_t& rows, int16_t& countKey, int
 
   DrawWindow(list);
   for (;;) {
-    KeyPress key = WaitForKey();
+    KeyPress key = ShowScreenAndWaitForKey();
     int16_t shownBefore = list.firstShown;
     int16_t selectedBefore = list.current;
     MoveResult result = key.character == 0 ? MoveSelection(list, key.scan, count) : NotAMovementKey;

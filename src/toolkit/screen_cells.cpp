@@ -1,9 +1,16 @@
-// Display-memory access one byte, one cell or one run of cells at a time.
+// Display-memory access one byte, one cell or one run of cells at a time,
+// composed off the screen. The cells of the first 4000 bytes of display
+// memory (the first page of an 80 x 25 mode) are drawn into a record of
+// them, and only when the screen is shown (ShowScreenCells, before every
+// key wait and at the end) are the cells that differ from what display
+// memory holds stored there, each once, with its final value: a screen
+// cleared and drawn again stores only the cells it changes, and no frame
+// shows it cleared or half drawn, on any adapter.
+//
 // On a CGA, touching display memory outside a retrace puts snow on the
 // screen, so each single access there waits for the next retrace and runs
 // with interrupts off, lest an interrupt push it past the retrace's end.
-// There the primitives also keep a record of the cells, below. Elsewhere a
-// run of cells is one block operation of the machine.
+// Elsewhere a run of cells is one block operation of the machine.
 #include "toolkit/screen_cells.h"
 
 #include "pc/ibm_pc.h"
@@ -27,216 +34,334 @@ void EndAccess() {
   if (videoState.retracePort != 0) EnableInterrupts();
 }
 
-// On a CGA, where every store waits for a retrace of its own, the
-// primitives keep a record of what the cells of the first 4000 bytes of
-// display memory hold, for the cells they stored in (the screen DOS left is
-// unknown). Every store goes through them, so the record holds, and a store
-// of what a cell already holds is left out: drawing a screen again costs
-// only the cells that change.
-//
-// A fill with blanks in light grey on black (how the console clears the
-// screen) goes further: it is only noted as pending, and the blanks are
-// stored when the screen is next shown (ShowScreenCells, at every key wait
-// and at the end), in the cells nothing was stored in meanwhile. So a screen
-// cleared and drawn again stores only the cells it changes, and the old
-// screen stands until the new one is drawn over it.
-constexpr uint16_t KnownCells = 2000;
-constexpr uint8_t PendingCharacter = ' ';
-constexpr uint8_t PendingAttribute = 0x07;
-constexpr uint16_t PendingBlank = PendingAttribute << 8 | PendingCharacter;
-constexpr uint8_t CellKnown = 1;    // cellWords holds what the cell holds
-constexpr uint8_t CellPending = 2;  // the cell is to get the pending blank
-uint16_t cellWords[KnownCells];     // attribute high, character low
-uint8_t cellStates[KnownCells];
-bool anyPending;
+// The record, in lines of 80 cells (the rows of an 80-column page). A
+// line's cells are composed in `composed`; `shown` holds what display
+// memory holds, as the record last stored it.
+constexpr uint16_t LineCells = 80;
+constexpr uint16_t RecordLines = 25;
+constexpr uint16_t RecordCells = LineCells * RecordLines;
 
-// The recorded cell that a whole-cell access at `position` touches, or
-// KnownCells for one outside the record.
-uint16_t RecordedCell(uint16_t segment, uint16_t position) {
-  if (segment != videoState.displaySegment || position >= 2 * KnownCells || position % 2 != 0)
-    return KnownCells;
-  return position / 2;
+enum LineState : uint8_t {
+  LineUnknown,  // not drawn since the start: display memory holds what it holds
+  LineFresh,    // every cell composed; what display memory holds is not known
+  LineShown,    // display memory holds the composed cells
+  LineChanged,  // display memory holds `shown`; the composed cells may differ
+};
+
+uint16_t composed[RecordCells];  // attribute high, character low
+uint16_t shown[RecordCells];
+uint8_t lineStates[RecordLines];
+bool anyChanged;
+// The lines drawn into since the screen was last shown lie from
+// firstChanged to lastChanged, when anyChanged.
+uint16_t firstChanged;
+uint16_t lastChanged;
+
+// Where an access of `bytes` bytes from segment:position lies.
+enum Place : uint8_t {
+  InRecord,  // inside the record, on whole cells
+  Apart,     // outside it
+  Across,    // over part of it, or on half a cell
+};
+
+Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cell) {
+  if (videoState.displaySegment == 0 || bytes == 0) return Apart;
+  int32_t start = (static_cast<int32_t>(segment) - videoState.displaySegment) * 16 + position;
+  int32_t end = start + bytes;
+  if (end <= 0 || start >= 2 * RecordCells) return Apart;
+  if (start < 0 || end > 2 * RecordCells || start % 2 != 0 || bytes % 2 != 0) return Across;
+  cell = static_cast<uint16_t>(start / 2);
+  return InRecord;
 }
 
-bool Holds(uint16_t cell, uint16_t word) {
-  return cell < KnownCells && (cellStates[cell] & CellKnown) != 0 && cellWords[cell] == word;
+// `count` copies of `word` from `target` on: the copies made so far
+// copied again, so that the machine's block copy does the work.
+void FillWords(uint16_t* target, uint16_t word, uint16_t count) {
+  if (count == 0) return;
+  target[0] = word;
+  for (uint16_t done = 1; done < count;) {
+    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
+    __builtin_memcpy(target + done, target, 2 * more);
+    done = static_cast<uint16_t>(done + more);
+  }
 }
 
-void Record(uint16_t cell, bool isKnown, uint16_t word) {
-  if (cell >= KnownCells) return;
-  cellStates[cell] = isKnown ? CellKnown : 0;
-  cellWords[cell] = word;
+uint16_t CellWord(uint8_t character, uint8_t attribute) {
+  return MakeWord(attribute, character);
 }
 
-// A store of `count` bytes from `position` on whose cells the record cannot
-// follow (half a cell, or cells across two): they become unknown.
-void ForgetStore(uint16_t segment, uint16_t position, uint16_t count) {
-  if (segment != videoState.displaySegment || position >= 2 * KnownCells) return;
-  uint16_t last = static_cast<uint16_t>(position + count - 1);
-  for (uint16_t cell = position / 2; cell <= last / 2 && cell < KnownCells; ++cell)
-    Record(cell, false, 0);
+// A line not drawn yet takes what display memory holds, cell by cell.
+void LoadLine(uint16_t line) {
+  uint16_t first = static_cast<uint16_t>(line * LineCells);
+  for (uint16_t cell = first; cell < first + LineCells; ++cell) {
+    uint16_t position = static_cast<uint16_t>(2 * cell);
+    BeginAccess();
+    uint16_t word = ReadFarWord(videoState.displaySegment, position);
+    EndAccess();
+    composed[cell] = word;
+    shown[cell] = word;
+  }
+  lineStates[line] = LineShown;
 }
 
-void StoreCell(uint16_t segment, uint16_t position, uint8_t character, uint8_t attribute) {
-  WriteFarByte(segment, position, character);
-  WriteFarByte(segment, static_cast<uint16_t>(position + 1), attribute);
+// Before `count` cells from `first` are read from the record.
+void PrepareRead(uint16_t first, uint16_t count) {
+  for (uint16_t line = first / LineCells; line * LineCells < first + count; ++line) {
+    if (lineStates[line] == LineUnknown) LoadLine(line);
+  }
 }
 
-// A fill of pending blanks on a CGA: false when its cells lie outside the
-// record, and are to be stored at once.
-bool NotePendingFill(uint16_t segment, uint16_t& position, uint16_t count) {
-  if (RecordedCell(segment, position) == KnownCells || position + 2 * count > 2 * KnownCells)
-    return false;
-  for (uint16_t cell = position / 2; cell < position / 2 + count; ++cell) {
-    if (Holds(cell, PendingBlank)) {
-      cellStates[cell] = CellKnown;
-    } else {
-      cellStates[cell] = static_cast<uint8_t>(cellStates[cell] | CellPending);
-      anyPending = true;
+// Before `count` cells from `first` are composed: a line drawn whole needs
+// nothing of display memory.
+void PrepareStore(uint16_t first, uint16_t count) {
+  if (count == 0) return;
+  uint16_t end = static_cast<uint16_t>(first + count);
+  for (uint16_t line = first / LineCells; line * LineCells < end; ++line) {
+    uint16_t lineStart = static_cast<uint16_t>(line * LineCells);
+    if (lineStates[line] == LineUnknown) {
+      if (first <= lineStart && end >= lineStart + LineCells) {
+        lineStates[line] = LineFresh;
+        continue;
+      }
+      LoadLine(line);
+    }
+    if (lineStates[line] == LineShown) lineStates[line] = LineChanged;
+  }
+  uint16_t lastLine = static_cast<uint16_t>((end - 1) / LineCells);
+  if (!anyChanged || first / LineCells < firstChanged) firstChanged = first / LineCells;
+  if (!anyChanged || lastLine > lastChanged) lastChanged = lastLine;
+  anyChanged = true;
+}
+
+// An access across the record goes to display memory as it is shown, and
+// the lines it touched are read again when next drawn.
+void ForgetLines(uint16_t segment, uint16_t position, uint16_t bytes) {
+  int32_t start = (static_cast<int32_t>(segment) - videoState.displaySegment) * 16 + position;
+  int32_t end = start + bytes;
+  if (start < 0) start = 0;
+  if (end > 2 * RecordCells) end = 2 * RecordCells;
+  for (int32_t line = start / (2 * LineCells); line * 2 * LineCells < end; ++line)
+    lineStates[line] = LineUnknown;
+}
+
+// Stores `count` composed cells from `first` into display memory.
+void StoreCells(uint16_t first, uint16_t count) {
+  uint16_t position = static_cast<uint16_t>(2 * first);
+  const uint8_t* cells = reinterpret_cast<const uint8_t*>(composed + first);
+  if (videoState.retracePort == 0) {
+    CopyToFar(videoState.displaySegment, position, cells, static_cast<uint16_t>(2 * count));
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    BeginAccess();
+    CopyToFar(videoState.displaySegment, position, cells, 2);
+    EndAccess();
+    position = static_cast<uint16_t>(position + 2);
+    cells += 2;
+  }
+}
+
+// The line's cells that differ from what display memory holds, in runs;
+// then the record of what it holds.
+void ShowLine(uint16_t line) {
+  uint16_t first = static_cast<uint16_t>(line * LineCells);
+  uint16_t cell = first;
+  uint16_t end = static_cast<uint16_t>(cell + LineCells);
+  bool stored = true;
+  if (lineStates[line] == LineFresh) {
+    StoreCells(cell, LineCells);
+  } else {
+    stored = false;
+    while (cell < end) {
+      cell = static_cast<uint16_t>(
+          cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
+      if (cell == end) break;
+      uint16_t count =
+          UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
+      StoreCells(cell, count);
+      stored = true;
+      cell = static_cast<uint16_t>(cell + count);
     }
   }
-  position = static_cast<uint16_t>(position + 2 * count);
-  return true;
+  if (stored) __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
+  lineStates[line] = LineShown;
+}
+
+// The byte at segment:position straight from display memory.
+uint8_t ReadDisplayByte(uint16_t segment, uint16_t position) {
+  BeginAccess();
+  uint8_t value = ReadFarByte(segment, position);
+  EndAccess();
+  return value;
 }
 
 }  // namespace
 
 void ForgetScreenCells() {
-  for (uint16_t cell = 0; cell < KnownCells; ++cell)
-    cellStates[cell] = 0;
-  anyPending = false;
+  for (uint8_t& state : lineStates)
+    state = LineUnknown;
+  anyChanged = false;
 }
 
 void ShowScreenCells() {
-  if (!anyPending) return;
-  anyPending = false;
-  for (uint16_t cell = 0; cell < KnownCells; ++cell) {
-    if ((cellStates[cell] & CellPending) == 0) continue;
-    uint16_t position = static_cast<uint16_t>(2 * cell);
-    WriteScreenCell(videoState.displaySegment, position, PendingCharacter, PendingAttribute);
+  if (!anyChanged) return;
+  anyChanged = false;
+  for (uint16_t line = firstChanged; line <= lastChanged; ++line) {
+    if (lineStates[line] == LineFresh || lineStates[line] == LineChanged) ShowLine(line);
   }
 }
 
-uint8_t ReadScreenByte(uint16_t segment, uint16_t& position) {
+KeyPress ShowScreenAndWaitForKey() {
   ShowScreenCells();
-  BeginAccess();
-  uint8_t value = ReadFarByte(segment, position);
-  EndAccess();
+  Registers registers = {};
+  registers.ax = MakeWord(KeyboardReadKey, 0);
+  Interrupt(KeyboardInterrupt, registers);
+  return KeyPress{LowByte(registers.ax), HighByte(registers.ax)};
+}
+
+uint8_t ReadScreenByte(uint16_t segment, uint16_t& position) {
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, static_cast<uint16_t>(position & ~1u), 2, cell);
+  uint8_t value;
+  if (place == InRecord && lineStates[cell / LineCells] != LineUnknown) {
+    uint16_t word = composed[cell];
+    value = position % 2 == 0 ? LowByte(word) : HighByte(word);
+  } else {
+    if (place != Apart) ShowScreenCells();
+    value = ReadDisplayByte(segment, position);
+  }
   ++position;
   return value;
 }
 
 ScreenCell ReadScreenCell(uint16_t segment, uint16_t& position) {
-  ShowScreenCells();
-  BeginAccess();
-  ScreenCell cell;
-  cell.character = ReadFarByte(segment, position);
-  cell.attribute = ReadFarByte(segment, static_cast<uint16_t>(position + 1));
-  EndAccess();
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, position, 2, cell);
+  ScreenCell result;
+  if (place == InRecord && lineStates[cell / LineCells] != LineUnknown) {
+    result.character = LowByte(composed[cell]);
+    result.attribute = HighByte(composed[cell]);
+  } else {
+    if (place != Apart) ShowScreenCells();
+    BeginAccess();
+    result.character = ReadFarByte(segment, position);
+    result.attribute = ReadFarByte(segment, static_cast<uint16_t>(position + 1));
+    EndAccess();
+  }
   position += 2;
-  return cell;
+  return result;
 }
 
 void WriteScreenByte(uint16_t segment, uint16_t& position, uint8_t value) {
-  if (videoState.retracePort != 0) {
-    // Half a cell: the other half must be what the cell shows.
-    ShowScreenCells();
-    uint16_t cell = RecordedCell(segment, static_cast<uint16_t>(position & ~1u));
-    if (cell < KnownCells && (cellStates[cell] & CellKnown) != 0) {
-      uint16_t word = cellWords[cell];
-      word = position % 2 == 0 ? MakeWord(HighByte(word), value) : MakeWord(value, LowByte(word));
-      Record(cell, true, word);
-    } else {
-      ForgetStore(segment, position, 1);
-    }
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, static_cast<uint16_t>(position & ~1u), 2, cell);
+  if (place == InRecord) {
+    PrepareStore(cell, 1);
+    uint16_t word = composed[cell];
+    composed[cell] =
+        position % 2 == 0 ? MakeWord(HighByte(word), value) : MakeWord(value, LowByte(word));
+  } else {
+    if (place == Across) ShowScreenCells();
+    BeginAccess();
+    WriteFarByte(segment, position, value);
+    EndAccess();
+    if (place == Across) ForgetLines(segment, position, 1);
   }
-  BeginAccess();
-  WriteFarByte(segment, position, value);
-  EndAccess();
   ++position;
 }
 
 void WriteScreenCell(uint16_t segment, uint16_t& position, uint8_t character, uint8_t attribute) {
-  if (videoState.retracePort != 0) {
-    uint16_t word = MakeWord(attribute, character);
-    uint16_t cell = RecordedCell(segment, position);
-    if (Holds(cell, word)) {
-      cellStates[cell] = CellKnown;
-      position += 2;
-      return;
-    }
-    if (cell < KnownCells) {
-      Record(cell, true, word);
-    } else {
-      if (position % 2 != 0) ShowScreenCells();
-      ForgetStore(segment, position, 2);
-    }
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, position, 2, cell);
+  if (place == InRecord) {
+    PrepareStore(cell, 1);
+    composed[cell] = CellWord(character, attribute);
+  } else {
+    if (place == Across) ShowScreenCells();
+    BeginAccess();
+    WriteFarByte(segment, position, character);
+    WriteFarByte(segment, static_cast<uint16_t>(position + 1), attribute);
+    EndAccess();
+    if (place == Across) ForgetLines(segment, position, 2);
   }
-  BeginAccess();
-  StoreCell(segment, position, character, attribute);
-  EndAccess();
   position += 2;
 }
 
 void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, uint16_t length,
                      uint8_t attribute) {
-  if (videoState.retracePort != 0) {
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * length), cell);
+  if (place == InRecord) {
+    PrepareStore(cell, length);
+    uint16_t* target = composed + cell;
+    uint16_t high = static_cast<uint16_t>(attribute << 8);
     for (uint16_t i = 0; i < length; ++i)
-      WriteScreenCell(segment, position, text[i], attribute);
+      target[i] = static_cast<uint16_t>(high | text[i]);
+    position = static_cast<uint16_t>(position + 2 * length);
     return;
   }
-  // The cells are laid out here a row's worth at a time, then copied.
-  constexpr uint16_t ChunkCells = 80;
-  uint8_t cells[2 * ChunkCells];
-  while (length > 0) {
-    uint16_t count = length < ChunkCells ? length : ChunkCells;
-    for (uint16_t i = 0; i < count; ++i) {
-      cells[2 * i] = text[i];
-      cells[2 * i + 1] = attribute;
-    }
-    CopyToFar(segment, position, cells, static_cast<uint16_t>(2 * count));
-    position = static_cast<uint16_t>(position + 2 * count);
-    text += count;
-    length = static_cast<uint16_t>(length - count);
-  }
+  for (uint16_t i = 0; i < length; ++i)
+    WriteScreenCell(segment, position, text[i], attribute);
 }
 
 void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8_t character,
                      uint8_t attribute) {
-  if (videoState.retracePort != 0) {
-    if (character == PendingCharacter && attribute == PendingAttribute &&
-        NotePendingFill(segment, position, count))
-      return;
-    for (uint16_t i = 0; i < count; ++i)
-      WriteScreenCell(segment, position, character, attribute);
+  uint16_t cell = 0;
+  Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * count), cell);
+  if (place == InRecord) {
+    PrepareStore(cell, count);
+    FillWords(composed + cell, CellWord(character, attribute), count);
+    position = static_cast<uint16_t>(position + 2 * count);
     return;
   }
   if (count == 0) return;
-  FillFarWords(segment, position, MakeWord(attribute, character), count);
-  position = static_cast<uint16_t>(position + 2 * count);
+  if (videoState.retracePort == 0 && place == Apart) {
+    FillFarWords(segment, position, CellWord(character, attribute), count);
+    position = static_cast<uint16_t>(position + 2 * count);
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i)
+    WriteScreenCell(segment, position, character, attribute);
 }
 
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
                      CopyDirection direction) {
-  if (videoState.retracePort != 0 && count > 0) ShowScreenCells();
+  if (count == 0) return;
   int16_t step = direction == CopyForward ? 2 : -2;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (videoState.retracePort != 0) {
-      uint16_t from = RecordedCell(segment, source);
-      uint16_t to = RecordedCell(segment, target);
-      if (to < KnownCells) {
-        bool isKnown = from < KnownCells && (cellStates[from] & CellKnown) != 0;
-        Record(to, isKnown, isKnown ? cellWords[from] : 0);
-      } else {
-        ForgetStore(segment, target, 2);
-      }
+  uint16_t back = direction == CopyForward ? 0 : static_cast<uint16_t>(2 * (count - 1));
+  uint16_t from = 0;
+  uint16_t to = 0;
+  Place sourcePlace = PlaceOf(segment, static_cast<uint16_t>(source - back),
+                              static_cast<uint16_t>(2 * count), from);
+  Place targetPlace =
+      PlaceOf(segment, static_cast<uint16_t>(target - back), static_cast<uint16_t>(2 * count), to);
+  if (sourcePlace == InRecord && targetPlace == InRecord) {
+    PrepareRead(from, count);
+    PrepareStore(to, count);
+    int16_t cellStep = direction == CopyForward ? 1 : -1;
+    uint16_t f = direction == CopyForward ? from : static_cast<uint16_t>(from + count - 1);
+    uint16_t t = direction == CopyForward ? to : static_cast<uint16_t>(to + count - 1);
+    for (uint16_t i = 0; i < count; ++i) {
+      composed[t] = composed[f];
+      f = static_cast<uint16_t>(f + cellStep);
+      t = static_cast<uint16_t>(t + cellStep);
     }
+    source = static_cast<uint16_t>(source + step * count);
+    target = static_cast<uint16_t>(target + step * count);
+    return;
+  }
+  // Display memory itself, as it is shown.
+  if (sourcePlace != Apart || targetPlace != Apart) ShowScreenCells();
+  uint16_t firstTarget = static_cast<uint16_t>(target - back);
+  for (uint16_t i = 0; i < count; ++i) {
     BeginAccess();
     uint8_t character = ReadFarByte(segment, source);
     uint8_t attribute = ReadFarByte(segment, static_cast<uint16_t>(source + 1));
-    StoreCell(segment, target, character, attribute);
+    WriteFarByte(segment, target, character);
+    WriteFarByte(segment, static_cast<uint16_t>(target + 1), attribute);
     EndAccess();
     source = static_cast<uint16_t>(source + step);
     target = static_cast<uint16_t>(target + step);
   }
+  if (targetPlace != Apart) ForgetLines(segment, firstTarget, static_cast<uint16_t>(2 * count));
 }

@@ -63,10 +63,13 @@ void ResetToolkit();
 // ---------------------------------------------------------- screen cells
 
 // The one writer of display memory: the toolkit's drawing routines and the
-// editor's console both store their cells through these, so that on a CGA
-// every access waits for a retrace (videoState.retracePort), and a store of
-// what a cell of the first page is known to hold already is left out;
-// elsewhere runs of cells go to display memory in one block operation.
+// editor's console both store their cells through these. The cells of the
+// first page are composed in a record of them and reach display memory
+// only when the screen is shown (ShowScreenCells), where each cell that
+// differs from what display memory holds is stored once, with its final
+// value; on a CGA every access to display memory waits for a retrace
+// (videoState.retracePort), elsewhere runs of cells go to display memory
+// in one block operation.
 struct ScreenCell {
   uint8_t character;
   uint8_t attribute;
@@ -90,12 +93,14 @@ enum CopyDirection : uint8_t {
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
                      CopyDirection direction);
 
-// On a CGA a fill with blanks in light grey on black is kept pending until
-// the screen is shown, so that a cleared screen drawn again stores only the
-// cells it changes: before every key wait and before the program ends,
-// ShowScreenCells stores the blanks still pending. Elsewhere there is never
-// anything pending.
+// Shows the screen: stores into display memory the cells composed since it
+// was last shown that differ from what it holds. Before every key wait and
+// before the program ends.
 void ShowScreenCells();
+
+// Shows the screen (ShowScreenCells), then waits for a key (INT 16h AH=00h)
+// and returns it: the one key wait of the toolkit and the editor.
+KeyPress ShowScreenAndWaitForKey();
 
 // ----------------------------------------------------------- attributes
 

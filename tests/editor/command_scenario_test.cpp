@@ -3,7 +3,9 @@
 // question, the commands on an empty and on a full table.
 
 #include <filesystem>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -390,17 +392,20 @@ TEST_F(EditorScenario, ConfigNoOneChangedIsSavedWithoutASecondQuestion) {
   EXPECT_EQ(ReadConfig(), ConfigLine("ZIP", "unzip -l ~"));
 }
 
-// The same run on a CGA, whose screen-cell stores wait for the retrace and
-// leave a cleared screen's blanks pending until the next key wait, shows
-// at every key wait the screen a VGA shows, and saves the same file: the
-// list scrolled and paged, help, Add with its dialog and field editor,
-// Edit with Alt+C and Escape, Delete answered no, and the save.
-TEST_F(EditorScenario, OnACgaEveryScreenIsTheOneAVgaShows) {
+// The same run on every adapter shows at every key wait the screen a VGA
+// shows, and saves the same file: the list scrolled and paged, help, Add
+// with its dialog and field editor, Edit with Alt+C and Escape, Delete
+// answered no, and the save. Between two key waits display memory is
+// stored into only in the cells that changed, each byte once: no frame
+// shows a cleared or half-drawn screen, and a pass that changes nothing
+// stores nothing.
+TEST_F(EditorScenario, OnEveryAdapterEveryScreenIsTheOneAVgaShowsStoredOnce) {
   struct Seen {
     std::vector<Screen> screens;
     std::string config;
   };
   auto runOn = [this](host::Adapter adapter) {
+    SCOPED_TRACE(host::AdapterName(adapter));
     SetUp();
     setup_.adapter = adapter;
     std::string config;
@@ -410,8 +415,8 @@ TEST_F(EditorScenario, OnACgaEveryScreenIsTheOneAVgaShows) {
     WriteConfig(config);
     for (int i = 0; i < 12; ++i)
       Press(keys::Down);
-    Press({keys::PgDn, keys::End, keys::Up, keys::PgUp, keys::Home, keys::F1, keys::Enter,
-           keys::Insert});
+    Press({keys::PgDn, keys::End, keys::Up, keys::PgUp, keys::Home, keys::Enter, keys::Enter,
+           keys::F1, keys::Enter, keys::Insert});
     Type("htm");  // the extension's field is full: the viewer's comes next
     Type("LYNX.EXE ~");
     Press({keys::Enter, keys::End, keys::F3, keys::AltC, keys::Escape, keys::Delete});
@@ -419,28 +424,55 @@ TEST_F(EditorScenario, OnACgaEveryScreenIsTheOneAVgaShows) {
     Press(keys::Enter);
     QuitAndSave();
     Seen seen;
-    AtEveryKeyWait([&seen] { seen.screens.push_back(CaptureScreen()); });
+    std::vector<uint8_t> before;
+    AtEveryKeyWait([&seen, &before] {
+      seen.screens.push_back(CaptureScreen());
+      const uint8_t* page = host::PageBytes(4000);
+      std::vector<uint8_t> now(page, page + 4000);
+      if (!before.empty()) {
+        uint32_t start = host::DisplaySegment() * 16u + host::ActivePage() * 4096u;
+        std::map<uint32_t, int> stored;  // byte offset in the page: stores
+        for (const host::Event& e : host::StopEventLog()) {
+          if (e.kind == host::EventKind::DisplayWrite) ++stored[e.address - start];
+        }
+        std::set<uint32_t> storedCells, changedCells;
+        for (const auto& [offset, times] : stored) {
+          EXPECT_EQ(times, 1) << "wait " << seen.screens.size() << ": byte " << offset;
+          storedCells.insert(offset & ~1u);
+        }
+        for (uint32_t offset = 0; offset < 4000; ++offset) {
+          if (now[offset] != before[offset]) changedCells.insert(offset & ~1u);
+        }
+        EXPECT_EQ(storedCells, changedCells) << "wait " << seen.screens.size();
+      }
+      before = now;
+      host::StartEventLog();
+    });
     RunToQuit();
+    host::StopEventLog();
     seen.screens.push_back(CaptureScreen());  // as the program left it
     seen.config = ReadConfig();
     return seen;
   };
   Seen vga = runOn(host::Adapter::VGAColour);
-  Seen cga = runOn(host::Adapter::CGA);
-  ASSERT_EQ(cga.screens.size(), vga.screens.size());
   ASSERT_GT(vga.screens.size(), 40u);
-  for (size_t n = 0; n < vga.screens.size(); ++n) {
-    for (int row = 1; row <= 25; ++row) {
-      ASSERT_EQ(cga.screens[n].rows[row], vga.screens[n].rows[row])
-          << "screen " << n << ", row " << row;
-      for (int column = 1; column <= 80; ++column)
-        ASSERT_EQ(cga.screens[n].Attribute(row, column), vga.screens[n].Attribute(row, column))
-            << "screen " << n << ", row " << row << ", column " << column;
+  for (host::Adapter adapter : host::AllAdapters()) {
+    SCOPED_TRACE(host::AdapterName(adapter));
+    Seen other = runOn(adapter);
+    ASSERT_EQ(other.screens.size(), vga.screens.size());
+    for (size_t n = 0; n < vga.screens.size(); ++n) {
+      for (int row = 1; row <= 25; ++row) {
+        ASSERT_EQ(other.screens[n].rows[row], vga.screens[n].rows[row])
+            << "screen " << n << ", row " << row;
+        for (int column = 1; column <= 80; ++column)
+          ASSERT_EQ(other.screens[n].Attribute(row, column), vga.screens[n].Attribute(row, column))
+              << "screen " << n << ", row " << row << ", column " << column;
+      }
+      ASSERT_EQ(other.screens[n].cursorRow, vga.screens[n].cursorRow) << "screen " << n;
+      ASSERT_EQ(other.screens[n].cursorColumn, vga.screens[n].cursorColumn) << "screen " << n;
     }
-    ASSERT_EQ(cga.screens[n].cursorRow, vga.screens[n].cursorRow) << "screen " << n;
-    ASSERT_EQ(cga.screens[n].cursorColumn, vga.screens[n].cursorColumn) << "screen " << n;
+    EXPECT_EQ(other.config, vga.config);
   }
-  EXPECT_EQ(cga.config, vga.config);
   EXPECT_NE(vga.config.find(ConfigLine("HTM", "LYNX.EXE ~")), std::string::npos) << vga.config;
 }
 

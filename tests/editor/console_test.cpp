@@ -16,7 +16,7 @@ namespace {
 
 // Columns `from` to `to` (from 1) of a row of the active page.
 std::string RowSlice(int row, int from, int to) {
-  return host::ScreenRow(row).substr(from - 1, to - from + 1);
+  return ShownRow(row).substr(from - 1, to - from + 1);
 }
 
 std::string Padded(const std::string& text, size_t width = 80) {
@@ -28,6 +28,7 @@ class ConsoleTest : public VirtualMachineTest {
   void SetUp() override {
     VirtualMachineTest::SetUp();
     ResetEditor();
+    ResetToolkit();
   }
 
   void StartMachine(host::Adapter adapter) {
@@ -76,7 +77,7 @@ TEST_F(ConsoleTest, TextEndingAtColumnEightyLeavesTheWrapPending) {
   PrintText("X");
   EXPECT_EQ(RowSlice(5, 71, 80), "0123456789");
   EXPECT_EQ(RowSlice(6, 1, 2), "X ");
-  EXPECT_EQ(host::ScreenRow(7), Padded(""));
+  EXPECT_EQ(ShownRow(7), Padded(""));
 
   // The next character goes to column 1 of the next row.
   MoveCursor(10, 71);
@@ -91,14 +92,14 @@ TEST_F(ConsoleTest, LineEndOnRowTwentyFourScrollsTheWindowButNotRowTwentyFive) {
   SetColour(15, 1);
   MoveCursor(24, 1);
   PrintLine("last");
-  EXPECT_EQ(host::ScreenRow(1), std::string(80, 'B'));
-  EXPECT_EQ(host::ScreenRow(22), std::string(80, 'W'));
-  EXPECT_EQ(host::ScreenRow(23), "last" + std::string(76, 'X'));
-  EXPECT_EQ(host::ScreenRow(24), Padded(""));
+  EXPECT_EQ(ShownRow(1), std::string(80, 'B'));
+  EXPECT_EQ(ShownRow(22), std::string(80, 'W'));
+  EXPECT_EQ(ShownRow(23), "last" + std::string(76, 'X'));
+  EXPECT_EQ(ShownRow(24), Padded(""));
   for (int column = 1; column <= 80; ++column)
-    ASSERT_EQ(host::ScreenCell(24, column).attribute, 0x1F) << column;
-  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'Y'));
-  EXPECT_EQ(host::ScreenCell(25, 1).attribute, 0x4E);
+    ASSERT_EQ(ShownCell(24, column).attribute, 0x1F) << column;
+  EXPECT_EQ(ShownRow(25), std::string(80, 'Y'));
+  EXPECT_EQ(ShownCell(25, 1).attribute, 0x4E);
   ExpectCursor(24, 1);
 }
 
@@ -106,11 +107,11 @@ TEST_F(ConsoleTest, TextRunningPastRowTwentyFourScrollsWhenTheNextCharacterComes
   LetterRows();
   MoveCursor(24, 71);
   PrintText("0123456789");
-  EXPECT_EQ(host::ScreenRow(23), std::string(80, 'W'));  // nothing scrolled yet
+  EXPECT_EQ(ShownRow(23), std::string(80, 'W'));  // nothing scrolled yet
   PrintText("Z");
-  EXPECT_EQ(host::ScreenRow(23), std::string(70, 'X') + "0123456789");
-  EXPECT_EQ(host::ScreenRow(24), Padded("Z"));
-  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'Y'));
+  EXPECT_EQ(ShownRow(23), std::string(70, 'X') + "0123456789");
+  EXPECT_EQ(ShownRow(24), Padded("Z"));
+  EXPECT_EQ(ShownRow(25), std::string(80, 'Y'));
 }
 
 TEST_F(ConsoleTest, ClearScreenBlanksRowsOneToTwentyFourInTheCurrentColours) {
@@ -119,14 +120,14 @@ TEST_F(ConsoleTest, ClearScreenBlanksRowsOneToTwentyFourInTheCurrentColours) {
   SetColour(14, 1);
   ClearScreen();
   for (int row = 1; row <= 24; ++row) {
-    ASSERT_EQ(host::ScreenRow(row), Padded("")) << row;
-    ASSERT_EQ(host::ScreenCell(row, 80).attribute, 0x1E) << row;
+    ASSERT_EQ(ShownRow(row), Padded("")) << row;
+    ASSERT_EQ(ShownCell(row, 80).attribute, 0x1E) << row;
   }
-  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'x'));
-  EXPECT_EQ(host::ScreenCell(25, 1).attribute, 0x4E);
+  EXPECT_EQ(ShownRow(25), std::string(80, 'x'));
+  EXPECT_EQ(ShownCell(25, 1).attribute, 0x4E);
   ExpectCursor(1, 1);
   PrintText("a");
-  EXPECT_EQ(host::ScreenCell(1, 1).character, 'a');
+  EXPECT_EQ(ShownCell(1, 1).character, 'a');
 }
 
 TEST_F(ConsoleTest, ColoursBecomeTheAttributeOfLaterText) {
@@ -141,8 +142,7 @@ TEST_F(ConsoleTest, ColoursBecomeTheAttributeOfLaterText) {
     SetColour(c.foreground, c.background);
     MoveCursor(3, column);
     PrintText("c");
-    EXPECT_EQ(host::ScreenCell(3, column).attribute, c.attribute)
-        << c.foreground << "," << c.background;
+    EXPECT_EQ(ShownCell(3, column).attribute, c.attribute) << c.foreground << "," << c.background;
     ++column;
   }
 }
@@ -181,9 +181,10 @@ std::vector<int> ConsoleRetraceWaits(const std::vector<host::Event>& events) {
   return waits;
 }
 
-// A cleared screen's blanks are stored when the screen is shown (at a key
-// wait), in the cells nothing else was stored in meanwhile, and not at all
-// in cells known to hold them already.
+// The console's cells reach display memory when the screen is shown (at a
+// key wait), each cell that changed once, with its final value: from a
+// screen cleared and shown, clearing it again stores nothing, and text
+// scrolled through the window stores only where it ends up.
 TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
   struct Case {
     const char* name;
@@ -191,36 +192,31 @@ TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
     int waits;
     int bytesEach;
   } cases[] = {
-      {"ClearScreen", [] { ClearScreen(); }, 24 * 80, 2},
-      {"ClearScreen twice",
-       [] {
-         ClearScreen();
-         ShowScreenCells();
-         ClearScreen();
-       },
-       24 * 80, 2},
+      {"ClearScreen", [] { ClearScreen(); }, 0, 2},
       {"ClearScreen, then text",
        [] {
          ClearScreen();
          PrintText("Ext   Viewer");
        },
-       24 * 80, 2},
-      {"PrintText", [] { PrintText("Ext   Viewer"); }, 12, 2},
-      // From row 24: 23 rows of 80 cells copied (read and written), one blanked.
+       9, 2},
+      {"PrintText", [] { PrintText("Ext   Viewer"); }, 9, 2},
+      // "text" on row 2, then a line end on row 24: it ends up on row 1.
       {"a scroll",
        [] {
+         MoveCursor(2, 1);
+         PrintText("text");
          MoveCursor(24, 1);
          PrintLine("");
        },
-       23 * 80 + 80, -1},
+       4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartMachine(host::Adapter::CGA);
     // The console's first output finds the adapter, before the log starts.
     ASSERT_EQ(videoState.displaySegment, 0);
-    MoveCursor(1, 1);
-    PrintText("");
+    ClearScreen();
+    ShowScreenCells();
     ASSERT_EQ(videoState.retracePort, 0x3DA);
     host::StartEventLog();
     c.run();
@@ -239,11 +235,11 @@ TEST_F(ConsoleTest, OnTheCgaEveryCellWaitsForARetrace) {
   ClearScreen();
   PrintText("Ext   Viewer");
   ShowScreenCells();
-  EXPECT_EQ(host::ScreenRow(1), Padded("Ext   Viewer"));
+  EXPECT_EQ(ShownRow(1), Padded("Ext   Viewer"));
   for (int row = 2; row <= 24; ++row)
-    ASSERT_EQ(host::ScreenRow(row), Padded("")) << row;
-  EXPECT_EQ(host::ScreenRow(25), std::string(80, 'x'));
-  EXPECT_EQ(host::ScreenCell(5, 5).attribute, 0x07);
+    ASSERT_EQ(ShownRow(row), Padded("")) << row;
+  EXPECT_EQ(ShownRow(25), std::string(80, 'x'));
+  EXPECT_EQ(ShownCell(5, 5).attribute, 0x07);
 
   // The VGA: the same text stored at once.
   StartMachine(host::Adapter::VGAColour);
@@ -265,7 +261,7 @@ TEST_F(ConsoleTest, TextStartsLightGreyOnBlackAtTheBiosCursor) {
   Interrupt(0x10, registers);
   PrintText("here");
   EXPECT_EQ(RowSlice(11, 6, 9), "here");
-  EXPECT_EQ(host::ScreenCell(11, 6).attribute, 0x07);
+  EXPECT_EQ(ShownCell(11, 6).attribute, 0x07);
 }
 
 TEST_F(ConsoleTest, TextGoesToTheActivePageOfTheAdaptersDisplayMemory) {
@@ -282,7 +278,7 @@ TEST_F(ConsoleTest, TextGoesToTheActivePageOfTheAdaptersDisplayMemory) {
   ClearScreen();
   PrintText("page one");
   EXPECT_EQ(RowSlice(1, 1, 8), "page one");
-  EXPECT_EQ(host::ScreenCell(1, 1, 0).character, ' ');
+  EXPECT_EQ(ShownCell(1, 1, 0).character, ' ');
   EXPECT_EQ(host::BiosCursor(1).column, 8);
 }
 
@@ -315,7 +311,7 @@ TEST_F(ConsoleTest, AskLineGivesTheAnswerByTheLineInputRules) {
     AskLine("? ", answer);
     EXPECT_TRUE(TextEquals(answer, c.answer));
     EXPECT_EQ(KeysLeft(), 0u);
-    EXPECT_EQ(host::ScreenRow(3) == Padded("Redo from start"), c.redo);
+    EXPECT_EQ(ShownRow(3) == Padded("Redo from start"), c.redo);
   }
 }
 
@@ -328,10 +324,10 @@ TEST_F(ConsoleTest, RedoFromStartFollowsALineEndAndThePromptComesAgainBelowIt) {
   Text answer;
   AskLine("Delete the highlighted item? ", answer);
   EXPECT_TRUE(TextEquals(answer, "y"));
-  EXPECT_EQ(host::ScreenRow(19), Padded("    Delete the highlighted item? y,n"));
-  EXPECT_EQ(host::ScreenRow(20), Padded(""));
-  EXPECT_EQ(host::ScreenRow(21), Padded("Redo from start"));
-  EXPECT_EQ(host::ScreenRow(22), Padded("Delete the highlighted item? y"));
+  EXPECT_EQ(ShownRow(19), Padded("    Delete the highlighted item? y,n"));
+  EXPECT_EQ(ShownRow(20), Padded(""));
+  EXPECT_EQ(ShownRow(21), Padded("Redo from start"));
+  EXPECT_EQ(ShownRow(22), Padded("Delete the highlighted item? y"));
   ExpectCursor(23, 1);
 }
 
@@ -347,7 +343,7 @@ TEST_F(ConsoleTest, AskLineEditsTheTypedLineWithBackspaceAndIgnoresOtherKeys) {
   Text answer;
   AskLine("> ", answer);
   EXPECT_TRUE(TextEquals(answer, "ac\x82"));
-  EXPECT_EQ(host::ScreenRow(4), Padded("> ac\x82"));
+  EXPECT_EQ(ShownRow(4), Padded("> ac\x82"));
   ExpectCursor(5, 1);
 }
 
@@ -361,7 +357,7 @@ TEST_F(ConsoleTest, BackspaceTakesBackCharactersAcrossTheWrap) {
   AskLine("> ", answer);
   EXPECT_TRUE(TextEquals(answer, "Q"));
   EXPECT_EQ(RowSlice(1, 78, 80), "> Q");
-  EXPECT_EQ(host::ScreenRow(2), Padded(""));
+  EXPECT_EQ(ShownRow(2), Padded(""));
   ExpectCursor(2, 1);
 }
 
@@ -400,8 +396,8 @@ TEST_F(ConsoleTest, ErrorsEndTheProgramWithTheirMessageBetweenLineEnds) {
       EXPECT_EQ(end.exitCode, 255);
       EXPECT_EQ(end.errorMessage, c.message);
     }
-    EXPECT_EQ(host::ScreenRow(10), Padded("    abc"));
-    EXPECT_EQ(host::ScreenRow(11), Padded(c.message));
+    EXPECT_EQ(ShownRow(10), Padded("    abc"));
+    EXPECT_EQ(ShownRow(11), Padded(c.message));
     ExpectCursor(12, 1);
   }
 }

@@ -82,18 +82,18 @@ class FieldEditorTest : public VirtualMachineTest {
   }
 
   static std::string ScreenText(int row, int column, int width) {
-    return host::ScreenRow(row).substr(column - 1, width);
+    return ShownRow(row).substr(column - 1, width);
   }
 
   // The field's cells all carry `attribute` and the cells either side are
   // untouched.
   static void ExpectFieldAttributes(int width, uint8_t attribute) {
     for (int i = 0; i < width; ++i)
-      EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + i).attribute, attribute) << "cell " << i;
-    EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn - 1).attribute, BlankAttr);
-    EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + width).attribute, BlankAttr);
-    EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn - 1).character, ' ');
-    EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + width).character, ' ');
+      EXPECT_EQ(ShownCell(FieldRow, FieldColumn + i).attribute, attribute) << "cell " << i;
+    EXPECT_EQ(ShownCell(FieldRow, FieldColumn - 1).attribute, BlankAttr);
+    EXPECT_EQ(ShownCell(FieldRow, FieldColumn + width).attribute, BlankAttr);
+    EXPECT_EQ(ShownCell(FieldRow, FieldColumn - 1).character, ' ');
+    EXPECT_EQ(ShownCell(FieldRow, FieldColumn + width).character, ' ');
   }
 
   // The BIOS cursor at each key wait, and what else a test looks at there.
@@ -359,14 +359,14 @@ TEST_F(FieldEditorTest, ControlCodesInTheTextArePaintedAsTheyAre) {
 
 TEST_F(FieldEditorTest, EmptyTextReturnsAtOnceAndChangesNothing) {
   SetBiosCursorShape(1, 5);
-  std::string rowBefore = host::ScreenRow(FieldRow);
+  std::string rowBefore = ShownRow(FieldRow);
   FieldResult result = Edit({.text = "", .keyCode = 77}, 99);
 
   EXPECT_EQ(result.keyCode, 77);
   EXPECT_EQ(result.usedLength, 99);
   EXPECT_EQ(result.text, "");
-  EXPECT_EQ(host::ScreenRow(FieldRow), rowBefore);
-  EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn).attribute, BlankAttr);
+  EXPECT_EQ(ShownRow(FieldRow), rowBefore);
+  EXPECT_EQ(ShownCell(FieldRow, FieldColumn).attribute, BlankAttr);
   host::Cursor cursor = host::BiosCursor();
   EXPECT_EQ(cursor.startLine, 1);
   EXPECT_EQ(cursor.endLine, 5);
@@ -422,13 +422,13 @@ TEST_F(FieldEditorTest, OnlyLowBytesOfTheArgumentsCount) {
 // after, the caller's cursor shape back, and page 0 untouched.
 TEST_F(FieldEditorTest, EditsTheFieldOnTheActivePage) {
   host::SetActivePage(1);
-  const std::string page0Row = host::ScreenRow(FieldRow, 0);
+  const std::string page0Row = ShownRow(FieldRow, 0);
   std::vector<std::string> shown;
   std::vector<host::Cursor> pageCursors;
   onKey_ = [&] {
-    shown.push_back(host::ScreenRow(FieldRow, 1).substr(FieldColumn - 2, 6));
+    shown.push_back(ShownRow(FieldRow, 1).substr(FieldColumn - 2, 6));
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(host::ScreenCell(FieldRow, FieldColumn + i, 1).attribute, EditAttr) << "cell " << i;
+      EXPECT_EQ(ShownCell(FieldRow, FieldColumn + i, 1).attribute, EditAttr) << "cell " << i;
     pageCursors.push_back(host::BiosCursor(1));
   };
   Press({keys::End, keys::Enter});
@@ -444,7 +444,7 @@ TEST_F(FieldEditorTest, EditsTheFieldOnTheActivePage) {
   host::Cursor cursor = host::BiosCursor(1);
   EXPECT_EQ(cursor.startLine, 6);
   EXPECT_EQ(cursor.endLine, 7);
-  EXPECT_EQ(host::ScreenRow(FieldRow, 0), page0Row);
+  EXPECT_EQ(ShownRow(FieldRow, 0), page0Row);
 }
 
 // --------------------------------------------------------- the cursor
@@ -528,7 +528,8 @@ TEST_F(FieldEditorTest, CtrlAAndCtrlBResumeTheSameField) {
   ASSERT_EQ(first.keyCode, KeyCodeOf(keys::CtrlA));
 
   // The text of a field between calls lives on in its cells only.
-  WriteFarByte(0xB800, (FieldRow - 1) * 160 + 2 * (FieldColumn - 1), 'Q');
+  uint16_t firstCell = (FieldRow - 1) * 160 + 2 * (FieldColumn - 1);
+  WriteScreenByte(0xB800, firstCell, 'Q');
 
   int16_t keyCode = first.keyCode;
   std::string shown;
@@ -550,7 +551,7 @@ TEST_F(FieldEditorTest, CtrlAAndCtrlBResumeTheSameField) {
   Press({Char('y'), keys::Enter});
   FieldResult third = Edit({.text = second.text, .keyCode = second.keyCode, .column = 10});
   EXPECT_EQ(third.text, "yQbz");  // insert mode lasts between calls
-  EXPECT_EQ(host::ScreenRow(20), std::string(80, ' '));
+  EXPECT_EQ(ShownRow(20), std::string(80, ' '));
 }
 
 TEST_F(FieldEditorTest, ResumeBeforeAnyFieldSetsUpANewOne) {
@@ -565,7 +566,7 @@ TEST_F(FieldEditorTest, RestoreOnResumeUsesTheFieldAttributeOfTheSetUp) {
   Press(keys::CtrlA);
   FieldResult first = Edit({.text = "abc", .upperCase = 1});
   std::vector<uint8_t> attributes;
-  onKey_ = [&] { attributes.push_back(host::ScreenCell(FieldRow, FieldColumn).attribute); };
+  onKey_ = [&] { attributes.push_back(ShownCell(FieldRow, FieldColumn).attribute); };
   Press({keys::AltR, keys::Enter});
   Edit({.text = "abc", .keyCode = first.keyCode, .editAttribute = 0x4E});
   ASSERT_EQ(attributes.size(), 2u);

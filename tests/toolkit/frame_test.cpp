@@ -43,6 +43,8 @@ class FrameTest : public VirtualMachineTest {
   }
 
   // Every cell different from its neighbours, so that a stray store shows.
+  // Written behind the toolkit's back, which then forgets what it knew of
+  // the cells.
   static void FillPattern(int page) {
     uint16_t segment = static_cast<uint16_t>(0xB800 + page * 0x100);
     for (int cell = 0; cell < Rows * Columns; ++cell) {
@@ -50,13 +52,14 @@ class FrameTest : public VirtualMachineTest {
       WriteFarByte(segment, static_cast<uint16_t>(2 * cell + 1),
                    static_cast<uint8_t>(cell % 7 + 1));
     }
+    ResetToolkit();
   }
 
   static Screen Snapshot(int page) {
     Screen screen;
     for (int row = 1; row <= Rows; ++row) {
       for (int column = 1; column <= Columns; ++column)
-        screen.push_back(host::ScreenCell(row, column, page));
+        screen.push_back(ShownCell(row, column, page));
     }
     return screen;
   }
@@ -174,9 +177,12 @@ TEST_F(FrameTest, OneInnerCellFrameStoresEightCells) {
   Screen before = Snapshot(0);
   host::StartEventLog();
   DrawFrame(5, 5, 7, 7, SingleFrame, 0x07, -1);
+  ShowScreenCells();
   std::vector<host::Event> events = host::StopEventLog();
   std::map<uint32_t, int> writes;  // linear address of each stored cell
   for (const host::Event& e : events) {
+    // The rows drawn into are read first: what their other cells hold.
+    if (e.kind == host::EventKind::DisplayRead) continue;
     ASSERT_EQ(e.kind, host::EventKind::DisplayWrite);
     ++writes[e.address & ~1u];
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,14 +73,14 @@ class ListWatcher {
   Window ReadWindow() const {
     Window window;
     for (int j = 0; j < windowRows; ++j) {
-      std::string text = host::ScreenRow(ListRow + j).substr(ListColumn - 1, ItemLength);
+      std::string text = ShownRow(ListRow + j).substr(ListColumn - 1, ItemLength);
       int item = 0;
       if (std::sscanf(text.c_str(), "item %d", &item) != 1) break;
       if (j == 0) window.firstShown = item;
       EXPECT_EQ(item, window.firstShown + j) << "row " << j;
-      uint8_t attribute = host::ScreenCell(ListRow + j, ListColumn).attribute;
+      uint8_t attribute = ShownCell(ListRow + j, ListColumn).attribute;
       for (int k = 1; k < ItemLength; ++k)
-        EXPECT_EQ(host::ScreenCell(ListRow + j, ListColumn + k).attribute, attribute);
+        EXPECT_EQ(ShownCell(ListRow + j, ListColumn + k).attribute, attribute);
       if (attribute == HighlightAttr) {
         EXPECT_EQ(window.current, 0) << "a second highlight on row " << j;
         window.current = item;
@@ -247,31 +249,52 @@ TEST_F(PickListTest, AShortListTouchesOnlyItsItems) {
       bool item = row >= ListRow && row < ListRow + 3 && column >= ListColumn &&
                   column < ListColumn + ItemLength;
       if (item) continue;
-      host::Cell cell = host::ScreenCell(row, column);
+      host::Cell cell = ShownCell(row, column);
       ASSERT_EQ(cell.character, '.') << row << "," << column;
       ASSERT_EQ(cell.attribute, PatternAttr) << row << "," << column;
     }
   }
 }
 
-// In a long list: the rows stored after each key, in whole rows. A key
-// that scrolls the window (Down past its last row, PgDn, End, Home, PgUp)
-// stores all ten; one that moves only the selection, its two rows. The
-// walks above check that every window shown is the right one.
-TEST_F(PickListTest, OnlyAScrollStoresTheWholeWindow) {
-  MakeItems(25);
-  Press({keys::Down, keys::End, keys::Up, keys::Home, keys::End, keys::PgUp, keys::Up, keys::PgDn,
-         keys::Escape});
-  Run(25, 10, 9);
-  const int rowBytes = ItemLength * 2;
-  std::vector<int> rows;
-  for (int bytes : watcher_.writesPerKey) {
-    EXPECT_EQ(bytes % rowBytes, 0);
-    rows.push_back(bytes / rowBytes);
+// On every adapter the cells a key changes are stored once each when the
+// screen is next shown, and no others: what display memory held at each
+// key wait against what was stored between the two.
+TEST_F(PickListTest, EachKeyStoresTheCellsItChangesOnceOnEveryAdapter) {
+  for (host::Adapter adapter : host::AllAdapters()) {
+    SCOPED_TRACE(host::AdapterName(adapter));
+    StartMachine(adapter);
+    ResetToolkit();
+    MakeItems(25);
+    std::vector<std::vector<uint8_t>> pages;
+    std::vector<std::vector<host::Event>> stores;
+    AtEveryKeyWait([&] {
+      if (!pages.empty()) stores.push_back(host::StopEventLog());
+      const uint8_t* page = host::PageBytes(4000);
+      pages.emplace_back(page, page + 4000);
+      host::StartEventLog();
+    });
+    Press({keys::Down, keys::End, keys::Up, keys::Home, keys::End, keys::PgUp, keys::Up, keys::PgDn,
+           keys::Home, keys::Escape});
+    Run(25, 10, 9);
+    host::StopEventLog();
+    ASSERT_EQ(stores.size() + 1, pages.size());
+    uint32_t start = host::DisplaySegment() * 16u;
+    for (size_t k = 0; k < stores.size(); ++k) {
+      std::map<uint32_t, int> written;
+      for (const host::Event& e : stores[k]) {
+        if (e.kind == host::EventKind::DisplayWrite) ++written[e.address];
+      }
+      std::set<uint32_t> changedCells, storedCells;
+      for (uint32_t at = 0; at < 4000; ++at) {
+        if (pages[k][at] != pages[k + 1][at]) changedCells.insert(at & ~1u);
+      }
+      for (const auto& [address, times] : written) {
+        EXPECT_EQ(times, 1) << "key " << k << ": byte " << address - start << " stored again";
+        storedCells.insert((address - start) & ~1u);
+      }
+      EXPECT_EQ(storedCells, changedCells) << "key " << k;
+    }
   }
-  // Item 9 on the first row: Down to 10 (no scroll), End scrolls, Up inside, Home
-  // scrolls, End scrolls, PgUp scrolls, Up inside, PgDn scrolls.
-  EXPECT_EQ(rows, (std::vector<int>{2, 10, 2, 10, 10, 10, 2, 10, 0}));
 }
 
 // On a CGA a scrolled window stores only the cells that change, and shows
@@ -313,9 +336,9 @@ TEST_F(PickListTest, ItemsAreShownWithTheirOwnLength) {
   texts_ = {"long item", "ab", "long item"};
   Press({keys::Down, keys::Escape});
   Run(3, 3, 0);
-  EXPECT_EQ(host::ScreenRow(ListRow + 1).substr(ListColumn - 2, 5), ".ab..");
-  EXPECT_EQ(host::ScreenCell(ListRow + 1, ListColumn + 1).attribute, HighlightAttr);
-  EXPECT_EQ(host::ScreenCell(ListRow + 1, ListColumn + 2).attribute, PatternAttr);
+  EXPECT_EQ(ShownRow(ListRow + 1).substr(ListColumn - 2, 5), ".ab..");
+  EXPECT_EQ(ShownCell(ListRow + 1, ListColumn + 1).attribute, HighlightAttr);
+  EXPECT_EQ(ShownCell(ListRow + 1, ListColumn + 2).attribute, PatternAttr);
 }
 
 // An item running past the last column stops there instead of spilling
@@ -329,10 +352,10 @@ TEST_F(PickListTest, AnItemTooLongForItsRowIsCutAtTheRowEnd) {
   int16_t choice = 0;
   Press(keys::Escape);
   PickList(items.data(), 2, countKey, choice, NormalAttr, HighlightAttr, 3, 75);
-  EXPECT_EQ(host::ScreenRow(3).substr(74), "012345");
-  EXPECT_EQ(host::ScreenRow(4).substr(74), "abcdef");
-  EXPECT_EQ(host::ScreenRow(4).substr(0, 4), "....");
-  EXPECT_EQ(host::ScreenRow(5).substr(0, 4), "....");
+  EXPECT_EQ(ShownRow(3).substr(74), "012345");
+  EXPECT_EQ(ShownRow(4).substr(74), "abcdef");
+  EXPECT_EQ(ShownRow(4).substr(0, 4), "....");
+  EXPECT_EQ(ShownRow(5).substr(0, 4), "....");
 }
 
 TEST_F(PickListTest, DrawsIntoTheActivePage) {
@@ -343,7 +366,7 @@ TEST_F(PickListTest, DrawsIntoTheActivePage) {
   EXPECT_EQ(result.key, KeyCodeOf(keys::Enter));
   EXPECT_EQ(result.choice, 3);
   EXPECT_EQ(watcher_.windows.at(0), (Window{1, 3, 4}));
-  EXPECT_EQ(host::ScreenRow(ListRow, 0).substr(ListColumn - 1, 4), "....");
+  EXPECT_EQ(ShownRow(ListRow, 0).substr(ListColumn - 1, 4), "....");
 }
 
 // ------------------------------------------------------------ returned keys

@@ -31,22 +31,28 @@ class ScreenCellsTest : public VirtualMachineTest {
     segment_ = videoState.displaySegment;
   }
 
-  // Cells 0.. of the page hold "ABCDEFGHIJ" with attributes 10h, 11h, ...
+  // Cells 0.. of the page hold "ABCDEFGHIJ" with attributes 10h, 11h, ...,
+  // written behind the primitives' back, which then forget what they knew.
   void FillPattern() {
     for (uint16_t i = 0; i < 10; ++i) {
       WriteFarByte(segment_, 2 * i, static_cast<uint8_t>('A' + i));
       WriteFarByte(segment_, 2 * i + 1, static_cast<uint8_t>(0x10 + i));
     }
+    ForgetScreenCells();
   }
 
   std::string Characters(uint16_t firstCell, uint16_t count) const {
+    ShowScreenCells();
     std::string text;
     for (uint16_t i = 0; i < count; ++i)
       text += static_cast<char>(ReadFarByte(segment_, 2 * (firstCell + i)));
     return text;
   }
 
-  uint8_t Attribute(uint16_t cell) const { return ReadFarByte(segment_, 2 * cell + 1); }
+  uint8_t Attribute(uint16_t cell) const {
+    ShowScreenCells();
+    return ReadFarByte(segment_, 2 * cell + 1);
+  }
 
   uint16_t segment_ = Segment;
 };
@@ -207,6 +213,10 @@ struct AccessCase {
   std::vector<int> waits;  // display bytes of each wait
 };
 
+// From a screen whose every cell is known and holds "!" onwards, cell by
+// cell (ShownScreen): what each primitive costs when the screen is next
+// shown. A read is answered from the record; a store, one wait for each
+// cell that then differs.
 std::vector<AccessCase> AccessCases() {
   static const uint8_t text[] = {'a', 'b', 'c'};
   return {
@@ -215,25 +225,31 @@ std::vector<AccessCase> AccessCases() {
          uint16_t p = 0;
          ReadScreenByte(s, p);
        },
-       {1}},
+       {}},
       {"ReadScreenCell",
        [](uint16_t s) {
          uint16_t p = 0;
          ReadScreenCell(s, p);
        },
-       {2}},
+       {}},
       {"WriteScreenByte",
        [](uint16_t s) {
          uint16_t p = 0;
          WriteScreenByte(s, p, 'x');
        },
-       {1}},
+       {2}},
       {"WriteScreenCell",
        [](uint16_t s) {
          uint16_t p = 0;
          WriteScreenCell(s, p, 'x', 0x1F);
        },
        {2}},
+      {"TheSameCellAgain",
+       [](uint16_t s) {
+         uint16_t p = 0;
+         WriteScreenCell(s, p, '!', 0x07);
+       },
+       {}},
       {"WriteScreenText",
        [](uint16_t s) {
          uint16_t p = 0;
@@ -246,25 +262,45 @@ std::vector<AccessCase> AccessCases() {
          FillScreenCells(s, p, 4, '-', 0x1F);
        },
        {2, 2, 2, 2}},
+      {"StoredTwiceBeforeShown",
+       [](uint16_t s) {
+         uint16_t p = 0;
+         FillScreenCells(s, p, 4, '-', 0x1F);
+         p = 0;
+         FillScreenCells(s, p, 4, '+', 0x1F);
+       },
+       {2, 2, 2, 2}},
       {"CopyForward",
        [](uint16_t s) {
          uint16_t from = 0, to = 10;
          CopyScreenCells(s, from, to, 2, CopyForward);
        },
-       {4, 4}},
+       {2, 2}},
       {"CopyBackward",
        [](uint16_t s) {
          uint16_t from = 10, to = 12;
          CopyScreenCells(s, from, to, 3, CopyBackward);
        },
-       {4, 4, 4}},
+       {2, 2, 2}},
       {"DrawFrameOneWaitPerCell",
        [](uint16_t) { DrawFrame(2, 2, 4, 4, DoubleFrame, 0x1F, -1); },
        {2, 2, 2, 2, 2, 2, 2, 2}},
       {"DrawFrameKeepingAttributes",
        [](uint16_t) { DrawFrame(2, 2, 4, 4, DoubleFrame, KeepAttributes, -1); },
-       {1, 1, 1, 1, 1, 1, 1, 1}},
+       {2, 2, 2, 2, 2, 2, 2, 2}},
   };
+}
+
+// Every cell of the first page composed and shown: "!" onwards in 07h.
+void ShownScreen(uint16_t segment) {
+  uint8_t line[80];
+  for (uint16_t row = 0; row < 25; ++row) {
+    for (uint16_t i = 0; i < 80; ++i)
+      line[i] = static_cast<uint8_t>('!' + (row * 80 + i) % 90);
+    uint16_t position = static_cast<uint16_t>(row * 160);
+    WriteScreenText(segment, position, line, 80, 0x07);
+  }
+  ShowScreenCells();
 }
 
 TEST_F(ScreenCellsTest, EveryAccessWaitsForItsOwnRetraceOnTheCGA) {
@@ -273,12 +309,20 @@ TEST_F(ScreenCellsTest, EveryAccessWaitsForItsOwnRetraceOnTheCGA) {
     StartOn(Adapter::CGA);
     ASSERT_EQ(videoState.retracePort, 0x3DA);
     OpenScreenPage(ActivePageRequest);  // so that the log holds the access alone
+    ShownScreen(segment_);
     host::StartEventLog();
     c.run(segment_);
+    ShowScreenCells();
     std::vector<host::Event> events = host::StopEventLog();
     EXPECT_EQ(RetraceWaits(events), c.waits);
     EXPECT_TRUE(host::InterruptsEnabled());
   }
+  // A cell of a row never drawn is read from display memory itself.
+  StartOn(Adapter::CGA);
+  host::StartEventLog();
+  uint16_t position = 0;
+  ReadScreenByte(segment_, position);
+  EXPECT_EQ(RetraceWaits(host::StopEventLog()), std::vector<int>{1});
 }
 
 TEST_F(ScreenCellsTest, NoOtherAdapterWaits) {
@@ -286,18 +330,26 @@ TEST_F(ScreenCellsTest, NoOtherAdapterWaits) {
     if (adapter == Adapter::CGA) continue;
     SCOPED_TRACE(host::AdapterName(adapter));
     StartOn(adapter);
-    host::StartEventLog();
-    for (const AccessCase& c : AccessCases())
+    int expectedBytes = 0;
+    for (const AccessCase& c : AccessCases()) {
+      ShownScreen(segment_);
+      host::StartEventLog();
       c.run(segment_);
-    std::vector<host::Event> events = host::StopEventLog();
-    int displayAccesses = 0;
-    for (const host::Event& e : events) {
-      EXPECT_NE(e.kind, EventKind::PortRead);
-      EXPECT_NE(e.kind, EventKind::InterruptsOff);
-      EXPECT_NE(e.kind, EventKind::InterruptsOn);
-      if (e.kind == EventKind::DisplayRead || e.kind == EventKind::DisplayWrite) ++displayAccesses;
+      ShowScreenCells();
+      std::vector<host::Event> events = host::StopEventLog();
+      int displayWrites = 0;
+      for (const host::Event& e : events) {
+        EXPECT_NE(e.kind, EventKind::PortRead);
+        EXPECT_NE(e.kind, EventKind::InterruptsOff);
+        EXPECT_NE(e.kind, EventKind::InterruptsOn);
+        EXPECT_NE(e.kind, EventKind::DisplayRead) << c.name;
+        displayWrites += e.kind == EventKind::DisplayWrite;
+      }
+      for (int bytes : c.waits)
+        expectedBytes += bytes;
+      expectedBytes -= displayWrites;
     }
-    EXPECT_EQ(displayAccesses, 1 + 2 + 1 + 2 + 6 + 8 + 8 + 12 + 16 + 8);
+    EXPECT_EQ(expectedBytes, 0);
   }
 }
 

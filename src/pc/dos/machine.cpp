@@ -119,6 +119,34 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   return found ? static_cast<uint16_t>(scan - bytes - 1) : count;
 }
 
+// After the compare SI is one past the last pair compared; ZF tells
+// whether that pair ended the run or the count did.
+uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  if (count == 0) return 0;
+  const uint16_t* left = a;
+  const uint16_t* right = b;
+  uint32_t rest = count;
+  bool equal;
+  asm volatile("cld\n\trepe cmpsw"
+               : "+S"(left), "+D"(right), "+c"(rest), "=@ccz"(equal)
+               :
+               : "memory");
+  return equal ? count : static_cast<uint16_t>(left - a - 1);
+}
+
+uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  if (count == 0) return 0;
+  const uint16_t* left = a;
+  const uint16_t* right = b;
+  uint32_t rest = count;
+  bool equal;
+  asm volatile("cld\n\trepne cmpsw"
+               : "+S"(left), "+D"(right), "+c"(rest), "=@ccz"(equal)
+               :
+               : "memory");
+  return equal ? static_cast<uint16_t>(left - a - 1) : count;
+}
+
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};
 }
@@ -166,14 +194,26 @@ void EndProcess(uint8_t exitCode, const char*) {
 
 // The two runtime routines the compiler may call for block copies and
 // clears. ES equals DS throughout the program, as string instructions need.
+// Both go four bytes at a time, then the last one to three.
 extern "C" void* memcpy(void* target, const void* source, size_t count) {
   void* start = target;
-  asm volatile("cld\n\trep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+  size_t rest = count & 3;
+  count /= 4;
+  asm volatile("cld\n\trep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+               : "+D"(target), "+S"(source), "+c"(count)
+               : "r"(rest)
+               : "memory");
   return start;
 }
 
 extern "C" void* memset(void* target, int value, size_t count) {
   void* start = target;
-  asm volatile("cld\n\trep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
+  uint32_t fill = static_cast<uint8_t>(value) * 0x01010101u;
+  size_t rest = count & 3;
+  count /= 4;
+  asm volatile("cld\n\trep stosl\n\tmovl %3, %%ecx\n\trep stosb"
+               : "+D"(target), "+c"(count)
+               : "a"(fill), "r"(rest)
+               : "memory");
   return start;
 }

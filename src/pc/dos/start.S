@@ -67,22 +67,25 @@ _start:
         movw    %ax, %es
         movw    %ax, %cs:data_segment
 
-        // DOS does not clear memory: zero the program's data.
+        // DOS does not clear memory: zero the program's data, four bytes
+        // at a time (exe.ld aligns both ends to four).
         cld
-        movw    $__bss_start, %di
-        movw    $__bss_end, %cx
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
         subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        shrw    $2, %cx
+        xorl    %eax, %eax
+        rep stosl
         movw    %si, program_segment_prefix
 
         // The stack not yet used holds a known byte, so that a test build
         // can tell how deep it went.
-        movw    $__bss_end, %di
-        movw    $__stack_top - 16, %cx
+        movl    $__bss_end, %edi
+        movl    $__stack_top - 16, %ecx
         subw    %di, %cx
-        movb    $0x5A, %al
-        rep stosb
+        shrw    $2, %cx
+        movl    $0x5A5A5A5A, %eax
+        rep stosl
 
         calll   DosMain
         movw    $0x4CFF, %ax

@@ -310,6 +310,34 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
                           : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
 }
 
+// Four words at a time while the run goes on: all four equal, or all four
+// unequal (no 16-bit lane of a ^ b is zero).
+uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  uint16_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    if (std::memcmp(a + i, b + i, 8) != 0) break;
+  }
+  while (i < count && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
+  constexpr uint64_t Ones = 0x0001000100010001u;
+  constexpr uint64_t Highs = 0x8000800080008000u;
+  uint16_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t left, right;
+    std::memcpy(&left, a + i, 8);
+    std::memcpy(&right, b + i, 8);
+    uint64_t lanes = left ^ right;
+    if (((lanes - Ones) & ~lanes & Highs) != 0) break;  // a lane is zero
+  }
+  while (i < count && a[i] != b[i])
+    ++i;
+  return i;
+}
+
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }
