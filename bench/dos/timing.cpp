@@ -8,6 +8,7 @@
 // the clock is the BIOS's and the figures mean nothing.
 #include <stdint.h>
 
+#include "editor/viewer_table.h"
 #include "pc/dos/dos_machine.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
@@ -31,8 +32,9 @@ const char TimesName[] = "TIMES.DAT";
 extern "C" {
 
 [[noreturn]] void __real_DosMain();
-void __real__Z9LoadTableRK4Text(const Text& path);
-void __real__Z9SaveTableRK4Text(const Text& path);
+void __real__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(const Text& path, ViewerTable& table,
+                                                         FileStamp& stamp);
+void __real__Z9SaveTableRK4TextRK11ViewerTable(const Text& path, const ViewerTable& table);
 void __real__Z11ClearScreenv();
 void __real__Z11SortRecordsPhRKsS1_S1_S1_S1_(uint8_t*, const int16_t&, const int16_t&,
                                              const int16_t&, const int16_t&, const int16_t&);
@@ -50,15 +52,16 @@ void __real__Z15KeyboardServiceR9Registers(Registers& registers);
   __real_DosMain();
 }
 
-void __wrap__Z9LoadTableRK4Text(const Text& path) {
+void __wrap__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(const Text& path, ViewerTable& table,
+                                                         FileStamp& stamp) {
   Mark('L');
-  __real__Z9LoadTableRK4Text(path);
+  __real__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(path, table, stamp);
   Mark('l');
 }
 
-void __wrap__Z9SaveTableRK4Text(const Text& path) {
+void __wrap__Z9SaveTableRK4TextRK11ViewerTable(const Text& path, const ViewerTable& table) {
   Mark('V');
-  __real__Z9SaveTableRK4Text(path);
+  __real__Z9SaveTableRK4TextRK11ViewerTable(path, table);
   Mark('v');
 }
 

@@ -62,7 +62,7 @@ void QuitEditor() {
   // Below the list's frame, over the main screen that is still shown.
   MoveCursor(18, 5);
   if (editor.tableChanged && AskYesNo("Save Changes?  ") && MaySaveOverConfig()) {
-    SaveTable(editor.configPath);
+    SaveTable(editor.configPath, editor.table);
   }
   ClearScreen();
   ShowScreenCells();

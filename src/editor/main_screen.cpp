@@ -54,7 +54,7 @@ void RunMainScreen() {
     // so that the screen stands blank only while it is drawn.
     SortTable();
     for (int16_t number = 1; number <= editor.table.entryCount; ++number)
-      editor.listLines[number - 1] = FormatEntryLine(number);
+      editor.listLines[number - 1] = FormatEntryLine(editor.table, number);
     editor.visibleRows =
         editor.table.entryCount < MaxVisibleRows ? editor.table.entryCount : MaxVisibleRows;
 

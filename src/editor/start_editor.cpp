@@ -25,7 +25,7 @@ void StartEditor() {
   LocateConfig();
 
   if (FileExists(editor.configPath)) {
-    LoadTable(editor.configPath);
+    LoadTable(editor.configPath, editor.table, editor.configStamp);
   } else {
     ClearScreen();
     PrintLine(TitleLine);

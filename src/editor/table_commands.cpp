@@ -28,7 +28,7 @@ bool FindConfig() {
 
 bool LoadConfig() {
   if (!FindConfig()) return false;
-  LoadTable(editor.configPath);
+  LoadTable(editor.configPath, editor.table, editor.configStamp);
   SortTable();
   return true;
 }
@@ -42,7 +42,7 @@ int16_t ConfigEntryCount() {
 }
 
 TextView ConfigEntryLine(int16_t number) {
-  return FormatEntryLine(number);
+  return FormatEntryLine(editor.table, number);
 }
 
 SetOutcome SetConfigEntry(const Text& ext, const Text& viewer) {
@@ -73,6 +73,6 @@ bool DeleteConfigEntry(const Text& ext) {
 bool SaveConfig() {
   SortTable();
   if (!StampStillMatches(editor.configPath, editor.configStamp)) return false;
-  SaveTable(editor.configPath);
+  SaveTable(editor.configPath, editor.table);
   return true;
 }

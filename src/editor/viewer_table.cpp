@@ -4,7 +4,6 @@
 #include "editor/viewer_table.h"
 
 #include "editor/console.h"
-#include "editor/editor_state.h"
 #include "editor/text_file.h"
 #include "pc/pc.h"
 #include "text.h"
@@ -35,40 +34,40 @@ void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
 
 }  // namespace
 
-TextView FormatEntryLine(int16_t number) {
-  return TextView{reinterpret_cast<const uint8_t*>(&Entry(number)), EntryWidth};
+TextView FormatEntryLine(const ViewerTable& table, int16_t number) {
+  return TextView{reinterpret_cast<const uint8_t*>(&table.entries[number - 1]), EntryWidth};
 }
 
-void LoadTable(const Text& path) {
+void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
   TextFile file;
   Text line;
   OpenTextForReading(file, path);
   while (!TextAtEnd(file)) {
     // Refused before a slot past the table could be written, and before
     // anything is shown, so that no part of such a file is ever saved.
-    if (editor.table.entryCount == MaxEntries) {
+    if (table.entryCount == MaxEntries) {
       CloseText(file);
       FailWithMessage("KDX.CFG has more than 500 entries");
     }
     ReadTextLine(file, line);
-    ++editor.table.entryCount;
-    SetEntryFromLine(Entry(editor.table.entryCount), line);
+    SetEntryFromLine(table.entries[table.entryCount], line);
+    ++table.entryCount;
   }
   // The stamp of what was read, for the save's check that no other program
   // wrote the file meanwhile.
-  StampOpenFile(file.handle, editor.configStamp);
+  StampOpenFile(file.handle, stamp);
   CloseText(file);
 }
 
-void SaveTable(const Text& path) {
+void SaveTable(const Text& path, const ViewerTable& table) {
   constexpr uint16_t LineBytes = EntryWidth + 2;  // CR LF
   static_assert(MaxEntries * static_cast<uint32_t>(LineBytes) <= 0xFFFF,
                 "a full table's size is a word");
   TextFile file;
   uint8_t line[EntryWidth];
-  CreateText(file, path, static_cast<uint16_t>(editor.table.entryCount * LineBytes));
-  for (int16_t number = 1; number <= editor.table.entryCount; ++number) {
-    TextView view = FormatEntryLine(number);
+  CreateText(file, path, static_cast<uint16_t>(table.entryCount * LineBytes));
+  for (int16_t number = 1; number <= table.entryCount; ++number) {
+    TextView view = FormatEntryLine(table, number);
     __builtin_memcpy(line, view.chars, EntryWidth);
     // The NULs an Add left in a field are saved as blanks.
     uint16_t at = FindByte(line, EntryWidth, 0);

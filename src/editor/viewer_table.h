@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "pc/pc.h"
 #include "text.h"
 
 inline constexpr int16_t MaxEntries = 500;
@@ -28,12 +29,18 @@ struct ViewerTable {
   int16_t entryCount;
 };
 
-// The 65-character list line of entry `number` (from 1): a view of the record.
-TextView FormatEntryLine(int16_t number);
+// The routines below take the table they work on, so that the table and its
+// file stand on their own, whoever holds the table.
 
-// Reads KDX.CFG at `path` into the table, one entry per line; more than
+// The 65-character list line of entry `number` (from 1) of `table`: a view
+// of the record.
+TextView FormatEntryLine(const ViewerTable& table, int16_t number);
+
+// Reads KDX.CFG at `path` into `table` (empty when called), one entry per
+// line, and leaves in `stamp` the stamp of the file as read; more than
 // MaxEntries lines end the program before anything is shown.
-void LoadTable(const Text& path);
+void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp);
 
-// Replaces the file at `path` with the table, one line per entry.
-void SaveTable(const Text& path);
+// Replaces the file at `path` with entries 1 to entryCount of `table`, one
+// line per entry.
+void SaveTable(const Text& path, const ViewerTable& table);

@@ -276,7 +276,7 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
     int exitCode = 0;
     std::string message;
     try {
-      SaveTable(configPath());
+      SaveTable(configPath(), editor.table);
     } catch (const host::ProcessEnded& end) {
       exitCode = end.exitCode;
       message = end.errorMessage;

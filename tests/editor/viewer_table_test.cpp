@@ -30,7 +30,7 @@ std::string Line(const std::string& ext, const std::string& viewer) {
 }
 
 std::string EntryBytes(int16_t number) {
-  TextView view = FormatEntryLine(number);
+  TextView view = FormatEntryLine(editor.table, number);
   return std::string(reinterpret_cast<const char*>(view.chars), view.length);
 }
 
@@ -156,7 +156,7 @@ TEST_F(ViewerTableTest, LoadTableFollowsTheLineRules) {
     SCOPED_TRACE(c.name);
     ResetEditor();
     WriteConfig(c.file);
-    LoadTable(configPath_);
+    LoadTable(configPath_, editor.table, editor.configStamp);
     EXPECT_EQ(TableLines(), c.entries);
   }
 }
@@ -167,7 +167,7 @@ TEST_F(ViewerTableTest, SaveTableWritesSixtyFiveCharactersAndCrLfPerEntryWithNul
   SetEntry(3, Line("#  ", "C:\\UTILS\\VIEW.EXE ~ /NOF"));
   SetEntry(4, Line("NOT", "saved: above entryCount"));
   editor.table.entryCount = 3;
-  SaveTable(configPath_);
+  SaveTable(configPath_, editor.table);
 
   std::string expected = "TXT  LIST.COM" + std::string(52, ' ') + "\r\n" + "T" +
                          std::string(64, ' ') + "\r\n" + "#    C:\\UTILS\\VIEW.EXE ~ /NOF" +
@@ -178,7 +178,7 @@ TEST_F(ViewerTableTest, SaveTableWritesSixtyFiveCharactersAndCrLfPerEntryWithNul
 
 TEST_F(ViewerTableTest, SaveTableOfAnEmptyTableLeavesAnEmptyFile) {
   WriteConfig(OldConfig());
-  SaveTable(configPath_);
+  SaveTable(configPath_, editor.table);
   EXPECT_EQ(ReadConfig(), "");
 }
 
@@ -187,23 +187,23 @@ TEST_F(ViewerTableTest, TableSurvivesTheRoundTripExceptNulsBecomeBlanks) {
                            std::string("T\0\0  x\r\n", 8) + "EXE12" + std::string(75, 'z') +
                            "\r\n\x1A";
   WriteConfig(file);
-  LoadTable(configPath_);
+  LoadTable(configPath_, editor.table, editor.configStamp);
   std::vector<std::string> loaded = TableLines();
   ASSERT_EQ(loaded.size(), 6u);
 
-  SaveTable(configPath_);
+  SaveTable(configPath_, editor.table);
   std::string saved = ReadConfig();
   ASSERT_EQ(saved.size(), 6u * 67);
 
   ResetEditor();
-  LoadTable(configPath_);
+  LoadTable(configPath_, editor.table, editor.configStamp);
   std::vector<std::string> reloaded = TableLines();
   for (std::string& line : loaded)
     std::replace(line.begin(), line.end(), '\0', ' ');
   EXPECT_EQ(reloaded, loaded);
   EXPECT_EQ(reloaded[4], Line("T  ", "x"));
 
-  SaveTable(configPath_);
+  SaveTable(configPath_, editor.table);
   EXPECT_EQ(ReadConfig(), saved);
 }
 
@@ -212,14 +212,15 @@ TEST_F(ViewerTableTest, FiveHundredLinesLoadButFiveHundredAndOneAreRefused) {
   for (int i = 0; i < 500; ++i)
     file += Line("X" + std::to_string(i % 10) + "Y", "v" + std::to_string(i)) + "\r\n";
   WriteConfig(file);
-  LoadTable(configPath_);
+  LoadTable(configPath_, editor.table, editor.configStamp);
   EXPECT_EQ(editor.table.entryCount, 500);
   EXPECT_EQ(EntryBytes(500), Line("X9Y", "v499"));
 
   ResetEditor();
   file += "EXT  the 501st line\r\n";
   WriteConfig(file);
-  host::ProcessEnded end = ExpectEnd([&] { LoadTable(configPath_); });
+  host::ProcessEnded end =
+      ExpectEnd([&] { LoadTable(configPath_, editor.table, editor.configStamp); });
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.errorMessage, "KDX.CFG has more than 500 entries");
   EXPECT_EQ(editor.table.entryCount, 500);
@@ -251,7 +252,7 @@ TEST_F(ViewerTableTest, FailedSaveLeavesTheOldFileWholeAndEndsWithTheMessage) {
     WriteConfig(OldConfig());
     FillTable(80);
     host::FailWritesAfter(c.bytesBeforeFailure, c.error);
-    host::ProcessEnded end = ExpectEnd([&] { SaveTable(configPath_); });
+    host::ProcessEnded end = ExpectEnd([&] { SaveTable(configPath_, editor.table); });
     EXPECT_EQ(end.exitCode, 255);
     EXPECT_EQ(end.errorMessage, c.message);
     EXPECT_EQ(ReadConfig(), OldConfig());
@@ -263,7 +264,7 @@ TEST_F(ViewerTableTest, ReadOnlyConfigIsNotReplaced) {
   WriteConfig(OldConfig());
   chmod(hostPath_.c_str(), 0444);
   FillTable(3);
-  host::ProcessEnded end = ExpectEnd([&] { SaveTable(configPath_); });
+  host::ProcessEnded end = ExpectEnd([&] { SaveTable(configPath_, editor.table); });
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.errorMessage, "Path/File access error");
   EXPECT_EQ(ReadConfig(), OldConfig());
@@ -274,7 +275,7 @@ TEST_F(ViewerTableTest, SaveKeepsThePermissionBitsOfTheOldFile) {
   WriteConfig(OldConfig());
   chmod(hostPath_.c_str(), 0640);
   FillTable(2);
-  SaveTable(configPath_);
+  SaveTable(configPath_, editor.table);
   struct stat status {};
   ASSERT_EQ(stat(hostPath_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -282,7 +283,8 @@ TEST_F(ViewerTableTest, SaveKeepsThePermissionBitsOfTheOldFile) {
 }
 
 TEST_F(ViewerTableTest, LoadOfAFileThatCannotBeOpenedEndsWithItsError) {
-  host::ProcessEnded end = ExpectEnd([&] { LoadTable(configPath_); });
+  host::ProcessEnded end =
+      ExpectEnd([&] { LoadTable(configPath_, editor.table, editor.configStamp); });
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.errorMessage, "File not found");
   EXPECT_EQ(editor.table.entryCount, 0);

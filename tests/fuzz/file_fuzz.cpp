@@ -53,7 +53,7 @@ void FreshRun() {
 }
 
 std::string TableRecord(int16_t number) {
-  TextView view = FormatEntryLine(number);
+  TextView view = FormatEntryLine(editor.table, number);
   return std::string(reinterpret_cast<const char*>(view.chars), view.length);
 }
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FreshRun();
   const std::vector<std::string> lines = fuzz::ReferenceLines(config);
-  Outcome load = Attempt([&] { LoadTable(path); });
+  Outcome load = Attempt([&] { LoadTable(path, editor.table, editor.configStamp); });
   if (lines.size() > 500) {
     Require(load.ended && load.exitCode == 255, "a file of more than 500 lines is refused");
     Require(fuzz::ReadBytes(hostPath) == config, "a refused file is untouched");
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected = fuzz::ReferenceFile(records);
 
   if (failing) host::FailWritesAfter(failAfter, error);
-  Outcome save = Attempt([&] { SaveTable(path); });
+  Outcome save = Attempt([&] { SaveTable(path, editor.table); });
   if (failing && failAfter < expected.size()) {
     Require(save.ended && save.exitCode == 255, "a failed write ends the save with 255");
     if (save.message != (error == DosDiskFull ? "Disk full" : "Device I/O error"))
@@ -107,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(fuzz::NamesIn(directory) == onlyConfig, "a save leaves no temporary");
 
   FreshRun();
-  Require(!Attempt([&] { LoadTable(path); }).ended, "a saved file loads");
-  Require(!Attempt([&] { SaveTable(path); }).ended, "a saved file saves");
+  Require(!Attempt([&] { LoadTable(path, editor.table, editor.configStamp); }).ended,
+          "a saved file loads");
+  Require(!Attempt([&] { SaveTable(path, editor.table); }).ended, "a saved file saves");
   Require(fuzz::ReadBytes(hostPath) == saved, "saving a saved file again gives the same bytes");
   return 0;
 }
