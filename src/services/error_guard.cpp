@@ -1,3 +1,6 @@
+// The critical-error guard: the INT 24h vector it keeps, its install and
+// removal through INT 21h functions 35h and 25h, the guarded INT 21h call,
+// and the handler that answers Ignore and notes that it ran.
 #include "services/error_guard.h"
 
 #include "pc/ibm_pc.h"

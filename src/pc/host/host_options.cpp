@@ -1,3 +1,6 @@
+// The host program's options: the adapter names that --adapter takes, the
+// reading of the command line in the GNU form with the directory it names
+// resolved, and the texts of --help and --version.
 #include "pc/host/host_options.h"
 
 #include <getopt.h>

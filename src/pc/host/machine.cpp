@@ -196,6 +196,10 @@ uint16_t DisplaySegment() {
   return machine::CurrentProfile().monoMode ? MonoDisplaySegment : ColourDisplaySegment;
 }
 
+uint16_t BiosColumns() {
+  return machine::PeekWord(BiosDataSegment, BdaColumns);
+}
+
 uint8_t ActivePage() {
   return machine::PeekByte(BiosDataSegment, BdaActivePage);
 }

@@ -148,6 +148,8 @@ std::string ScreenRow(int row, int page = -1);
 
 // Segment of display memory for the adapter (B000h or B800h).
 uint16_t DisplaySegment();
+// Columns of a text row, as the BIOS data area has them (at 004Ah).
+uint16_t BiosColumns();
 uint8_t ActivePage();
 void SetActivePage(uint8_t page);
 // BIOS cursor of a page (from 0) and the cursor shape (start, end lines;

@@ -1,3 +1,6 @@
+// Code page 437's tables: the glyph of every byte, the stand-in of every
+// byte for a terminal without UTF-8, and the look-alikes a typed character
+// is taken for; and the look-ups in them.
 #include "pc/host/terminal/code_page.h"
 
 #include <langinfo.h>

@@ -1,3 +1,8 @@
+// The key decoder: the scan codes of the extended keys alone and with
+// Shift, Ctrl or Alt, the numbers and letters terminals send for them, and
+// the decoding of one keystroke's bytes (Escape, CSI and SS3 sequences, the
+// answers to the Meta mode requests, control bytes, typed characters in
+// UTF-8 or Latin-1).
 #include "pc/host/terminal/key_decoder.h"
 
 #include "pc/host/terminal/code_page.h"

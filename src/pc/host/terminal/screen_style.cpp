@@ -1,3 +1,5 @@
+// The look of an attribute byte on a colour and on a monochrome display
+// (and whether its character shows at all), and of the BIOS cursor shape.
 #include "pc/host/terminal/screen_style.h"
 
 namespace host::terminal {

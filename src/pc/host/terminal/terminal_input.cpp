@@ -1,3 +1,6 @@
+// The terminal's bytes read one at a time from a file descriptor within a
+// time limit: a signal is no reason to stop, an error or the end of the
+// file ends the input.
 #include "pc/host/terminal/terminal_input.h"
 
 #include <errno.h>

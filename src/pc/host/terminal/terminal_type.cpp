@@ -1,3 +1,7 @@
+// The terminal database's answers: whether TERM names a terminal that can
+// place its cursor (asked before curses starts, and of the terminal curses
+// has opened), whether it erases in the current colours, its cursor shape
+// sequences and whether it is xterm-compatible; and TERM made fit to show.
 #include "pc/host/terminal/terminal_type.h"
 
 // term.h defines a macro for every capability name: keep it in this file.
