@@ -119,6 +119,11 @@ void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
 
 [[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
   Mark('X');
+  // No file is left open at the end (DOSBox-X fails an end that leaves one).
+  Registers registers = {};
+  registers.ax = MakeWord(DosCloseFile, 0);
+  registers.bx = times;
+  CallInterrupt21(&registers);
   WritePort(PitCommand, 0x36);  // back to the BIOS's mode 3
   WritePort(PitChannel0, 0);
   WritePort(PitChannel0, 0);
