@@ -257,11 +257,15 @@ async function main() {
   const entries = [];
   const empty = [];
   driveEntries(options.drive, "C/", entries, empty);
+  // Only a directory that holds a file can be handed over, and C: must exist.
+  const placeholder = "KDXRUN.$$$";
+  const hollow = entries.length === 0;
+  if (hollow) entries.push({path: "C/" + placeholder, contents: new Uint8Array(0)});
   for (const file of options.files) {
     entries.push({path: path.basename(file), contents: new Uint8Array(fs.readFileSync(file))});
   }
-  const autoexec = ["mount c C", "c:", ...empty.map((dir) => `@md C:\\${dir}`), ...options.commands,
-                    `echo ${marker}`];
+  const autoexec = ["mount c C", "c:", ...(hollow ? [`@del ${placeholder}`] : []),
+                    ...empty.map((dir) => `@md C:\\${dir}`), ...options.commands, `echo ${marker}`];
   const conf = fs.readFileSync(options.conf, "utf8").trimEnd() + "\n" + autoexec.join("\n") + "\n";
 
   let ended;
