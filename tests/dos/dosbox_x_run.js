@@ -20,7 +20,8 @@
 // PLAN, when given, types at the keyboard as the run goes on, one step a
 // line; each key goes in as a real key event (press and release, through
 // DOSBox-X's keyboard controller to the BIOS's INT 16h):
-//   wait PROGRAM   until DOSBox-X runs PROGRAM (at most 30 s)
+//   wait TEXT      until a console line holds TEXT (at most 30 s): the
+//                  shell's echo of a command line, when it starts it
 //   sleep SECONDS
 //   key NAME...    keys 0.15 s apart, named as xdotool names them (Return,
 //                  Escape, Insert, Delete, Down, F3, alt+c, y, ...)
@@ -88,6 +89,7 @@ const log = fs.openSync(options.log, "a");
 const note = (line) => fs.writeSync(log, line.endsWith("\n") ? line : line + "\n");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const marker = `KDX-RUN-ENDED-${process.pid}`;
+const consoleLines = [];
 
 // ------------------------------------------------------------ the drive
 
@@ -124,7 +126,8 @@ async function writeBack(ci, node, emulatorPath, dir) {
 async function writeAllBack(ci) {
   const tree = await ci.fsTree();
   const top = (name) => (tree.nodes || []).find((node) => node.name === name);
-  const drive = top("C") || {name: "C", nodes: []};
+  const drive = top("C");
+  if (!drive) throw new Error("the emulator holds no C: yet");
   await writeBack(ci, drive, "C", options.drive);
   for (const file of options.files) {
     if (top(path.basename(file))) fs.writeFileSync(file, await ci.fsReadFile(path.basename(file)));
@@ -188,10 +191,8 @@ async function runPlan(ci) {
     const argument = rest.join(" ");
     if (verb === "wait") {
       const until = Date.now() + 30000;
-      for (;;) {
-        const program = await ci.getRunningProgram();
-        if (program.toUpperCase().includes(argument.toUpperCase())) break;
-        if (Date.now() > until) throw new Error(`${argument} did not start (running: ${program})`);
+      while (!consoleLines.some((line) => line.toUpperCase().includes(argument.toUpperCase()))) {
+        if (Date.now() > until) throw new Error(`no console line with ${argument} in 30 s`);
         await sleep(100);
       }
     } else if (verb === "sleep") {
@@ -280,7 +281,10 @@ async function main() {
     // Its banner is coloured with ANSI sequences.
     for (const line of text.replace(/\x1b\[[0-9;]*m/g, "").split(/\r?\n/)) {
       if (line.trim() === marker) ended({code: 0});
-      else if (line.trim()) note(line);
+      else if (line.trim()) {
+        note(line);
+        consoleLines.push(line);
+      }
     }
   });
   ci.events().onMessage((type, ...message) => {
