@@ -15,7 +15,8 @@
 #       given) of the DOS test build in DOSBox against the virtual PC, every
 #       page, exit code, KDX.CFG and leftover file compared; a differing
 #       case is printed and kept in fuzz-out/twin/. Options go on to
-#       tests/dos/twin_fuzz.py (--first I runs from case I; --jobs, --batch)
+#       tests/dos/twin_fuzz.py (--first I runs from case I; --jobs, --batch);
+#       DOS_MACHINE=dosbox-x runs the DOS side in DOSBox-X instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
