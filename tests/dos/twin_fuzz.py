@@ -416,14 +416,15 @@ def run_dos_batch(cases, drive, program, log, emulator):
     # each case's cls tells DOSBox-X's runner that the batch goes on.
     # DOSBox's CLS sets the video mode afresh; DOSBox-X's, as DOS's, keeps
     # the mode and the cursor shape a case left (a script that ran out in a
-    # field leaves the insert shape), so there MODE sets it before each case.
-    mode = []
+    # field leaves the insert shape), so there MODE sets the mode instead
+    # (a CLS right after a MODE now and then fails DOSBox-X).
+    clear = "cls"
     if emulator == "dosbox-x":
-        mode = ["mode mono" if cases[0].machine in ("hercules", "mda") else "mode co80"]
+        clear = "mode mono" if cases[0].machine in ("hercules", "mda") else "mode co80"
     lines = ["@echo off"]
     for case in cases:
-        lines += ["echo case %s" % case.name] + mode + ["cls", "cd \\" + case.name,
-                                                         "echo none> EXIT.TXT", name]
+        lines += ["echo case %s" % case.name, clear, "cd \\" + case.name, "echo none> EXIT.TXT",
+                  name]
         lines += ["if errorlevel %d echo %d>> EXIT.TXT" % (level, level) for level in EXIT_LEVELS]
         lines += ["C:\\FAULTS S"]
     # DOSBox-X's runner ends the run itself once the batch is done.
