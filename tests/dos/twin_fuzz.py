@@ -416,15 +416,16 @@ def run_dos_batch(cases, drive, program, log, emulator):
     # each case's cls tells DOSBox-X's runner that the batch goes on.
     # DOSBox's CLS sets the video mode afresh; DOSBox-X's, as DOS's, keeps
     # the mode and the cursor shape a case left (a script that ran out in a
-    # field leaves the insert shape), so there MODE sets the mode instead
-    # (a CLS right after a MODE now and then fails DOSBox-X).
+    # field leaves the insert shape), so there DETECT.EXE (beside FAULTS.EXE)
+    # sets the mode through the BIOS instead. (DOSBox-X's MODE now and then
+    # fails it, and so does a CLS right after it.)
     clear = "cls"
     if emulator == "dosbox-x":
-        clear = "mode mono" if cases[0].machine in ("hercules", "mda") else "mode co80"
+        clear = "DETECT %s" % ("07" if cases[0].machine in ("hercules", "mda") else "03")
     lines = ["@echo off"]
     for case in cases:
-        lines += ["echo case %s" % case.name, clear, "cd \\" + case.name, "echo none> EXIT.TXT",
-                  name]
+        lines += ["echo case %s" % case.name, "cd \\", clear, "cd \\" + case.name,
+                  "echo none> EXIT.TXT", name]
         lines += ["if errorlevel %d echo %d>> EXIT.TXT" % (level, level) for level in EXIT_LEVELS]
         lines += ["C:\\FAULTS S"]
     # DOSBox-X's runner ends the run itself once the batch is done.
@@ -588,6 +589,8 @@ def main():
         drive = os.path.join(work, "B%04d" % number, "C")
         os.makedirs(drive)
         shutil.copy(faults, os.path.join(drive, "FAULTS.EXE"))
+        if args.emulator == "dosbox-x":
+            shutil.copy(os.path.join(os.path.dirname(faults), "DETECT.EXE"), drive)
         for case in batch:
             case.lay_out(os.path.join(drive, case.name), program)
             case.lay_out(os.path.join(work, "B%04d" % number, "host", case.name))
