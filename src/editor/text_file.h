@@ -34,8 +34,8 @@ struct TextFile {
 
 // Reading. A line ends at CR (an LF right after it is skipped) or at an LF
 // alone, so that a file written with Linux line ends is read as its lines;
-// the file ends at its physical end or at the first Ctrl+Z. Lines longer than MaxTextLength keep their first MaxTextLength
-// characters; the rest of the line is skipped.
+// the file ends at its physical end or at the first Ctrl+Z. Lines longer than MaxTextLength keep
+// their first MaxTextLength characters; the rest of the line is skipped.
 void OpenTextForReading(TextFile& file, const Text& path);
 // The same without ending the program: the DOS error, or DosOk.
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
