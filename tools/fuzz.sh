@@ -15,7 +15,8 @@
 #       given) of the DOS test build in DOSBox against the virtual PC, every
 #       page, exit code, KDX.CFG and leftover file compared; a differing
 #       case is printed and kept in fuzz-out/twin/. Options go on to
-#       tests/dos/twin_fuzz.py (--first I runs from case I; --jobs, --batch)
+#       tests/dos/twin_fuzz.py (--first I runs from case I; --jobs, --batch);
+#       DOS_MACHINE=dosbox-x runs the DOS side in DOSBox-X instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +27,7 @@ bash tools/deps.sh test
 if [ "$mode" = twin ]; then
   count=${2:?usage: tools/fuzz.sh twin COUNT [SEED [OPTION ...]]}
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"${JOBS:-$(nproc)}" --target twin_host kdxtest_dos kdx_faults_dos \
+  cmake --build build -j"${JOBS:-$(nproc)}" --target twin_host kdxtest_dos kdx_faults_dos kdx_detect_dos \
     >/dev/null
   exec python3 tests/dos/twin_fuzz.py --program build/KDXTEST.EXE --host build/tests/dos/twin_host \
     --faults build/FAULTS.EXE --count "$count" --seed "${3:-1}" --out "$root/fuzz-out/twin" "${@:4}"

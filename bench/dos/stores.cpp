@@ -121,6 +121,11 @@ void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
 // The screen the program leaves.
 [[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
   Report();
+  // No file is left open at the end (DOSBox-X fails an end that leaves one).
+  Registers registers = {};
+  registers.ax = MakeWord(DosCloseFile, 0);
+  registers.bx = counts;
+  CallInterrupt21(&registers);
   __real__Z10EndProcesshPKc(exitCode, message);
 }
 }

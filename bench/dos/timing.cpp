@@ -88,6 +88,12 @@ void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
 
 [[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
   Mark('X');
+  // No file is left open at the end (DOSBox-X fails an end that leaves one);
+  // the clock is the launcher's, which puts it back.
+  Registers registers = {};
+  registers.ax = MakeWord(DosCloseFile, 0);
+  registers.bx = times;
+  CallInterrupt21(&registers);
   __real__Z10EndProcesshPKc(exitCode, message);
 }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The orders that drive the sort deepest, on the real machine: KDXTEST.EXE
-# in DOSBox (machine vgaonly) loads a KDX.CFG of 104, 260 and 500 lines in
+# in DOSBox or DOSBox-X (DOS_MACHINE; machine type vgaonly) loads a KDX.CFG of 104, 260 and 500 lines in
 # each order, the list is paged through, and the program quits with Escape
 # (nothing changed, nothing asked, nothing saved). Each case runs twice in
 # one DOSBox start: with the Escape (exit code 0) and without it (the
@@ -121,4 +121,4 @@ for order in sorted_twice organ_pipe all_equal reversed_twice; do
   done
 done
 
-finish "deep orders"
+finish "deep orders ($DOS_MACHINE_NAME)"

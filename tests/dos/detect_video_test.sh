@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The adapter detection on real BIOSes: DETECT.EXE under DOSBox's machine
-# types, each result held against what the detection steps give for that
-# machine's BIOS answers (as tools/dosbox_probe/results.txt records them).
+# The adapter detection on real BIOSes: DETECT.EXE under the machine types
+# of DOSBox and DOSBox-X, each result held against what the detection steps
+# give for that machine's BIOS answers (as tools/dosbox_probe/results.txt
+# records them for DOSBox), and, where the virtual PC has a profile of the
+# same adapter, against the detection on that profile (twin_host --detect).
+# The cases run side by side.
 #
-#   detect_video_test.sh DETECT.EXE
+#   detect_video_test.sh DETECT.EXE twin_host
 set -euo pipefail
 program=$1
+twin_host=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=dosbox_lib.sh
 source "$here/dosbox_lib.sh"
@@ -45,6 +49,16 @@ trap 'rm -rf "$work"' EXIT
 # cga_40 (mode 01h, 40 x 25, then page 1): detection as cga, code 3, 3DAh;
 #   the BIOS gives 28h columns (rowBytes 80) and sets the page size to 0800h
 #   -> pageSegment B800h + 1 * (0800h / 16) = B880h.
+# svga (svga_s3, the S3 card): the answers of vgaonly -> code 7.
+# DOSBox-X (its answers not probed register by register) gives each machine
+# type above the same results, and:
+# mda: CRTC 03B4h -> B000h; 3BAh bit 7 stays 0 -> no Hercules; no VGA
+#   display code and no EGA in a colour mode; CRTC at 3B4h -> MDA, code 1.
+# mcga: CRTC 03D4h -> B800h; 1A00h known but its display code neither 07h
+#   nor 08h; no EGA; not mono; display code not 0Bh -> MCGAColour, code 9,
+#   no retrace port.
+# mcga_40 (mode 01h, then page 1): detection as mcga, code 9; 40 columns and
+#   a page of 0800h -> B880h.
 cases=(
   "hercules hercules -     2 B000 0000 0 B000 160"
   "cga      cga      -     3 B800 03DA 0 B800 160"
@@ -55,20 +69,37 @@ cases=(
   "vga_07   vgaonly  07    6 B000 0000 0 B000 160"
   "vga_p1   vgaonly  03_1  7 B800 0000 1 B900 160"
   "cga_40   cga      01_1  3 B800 03DA 1 B880 80"
+  "svga     svga_s3  -     7 B800 0000 0 B800 160"
 )
+if [ "$DOS_MACHINE" = dosbox-x ]; then
+  cases+=(
+    "mda      mda      -     1 B000 0000 0 B000 160"
+    "mcga     mcga     -     9 B800 0000 0 B800 160"
+    "mcga_40  mcga     01_1  9 B800 0000 1 B880 80"
+  )
+fi
 fields=(adapterCode displaySegment retracePort page pageSegment rowBytes)
 
+# Every case in a directory of its own, all started at once.
 for row in "${cases[@]}"; do
-  read -r name machine arguments expected_values <<<"$row"
-  read -r -a expected <<<"$expected_values"
+  read -r name machine arguments _ <<<"$row"
   drive="$work/$name"
   mkdir -p "$drive"
   cp "$program" "$drive/DETECT.EXE"
   command="DETECT"
   if [ "$arguments" != "-" ]; then command="DETECT ${arguments//_/ }"; fi
   mapfile -t exit_code_commands < <(dosbox_errorlevel_commands EXIT.TXT)
-  if ! dosbox_run "$machine" "$drive" "$work/$name.log" "$command" "${exit_code_commands[@]}"; then
-    fail "$name: DOSBox did not end cleanly (log: $(tail -3 "$work/$name.log"))"
+  { dosbox_run "$machine" "$drive" "$work/$name.log" "$command" "${exit_code_commands[@]}" &&
+    touch "$work/$name.ended"; } &
+done
+wait
+
+for row in "${cases[@]}"; do
+  read -r name machine arguments expected_values <<<"$row"
+  read -r -a expected <<<"$expected_values"
+  drive="$work/$name"
+  if [ ! -e "$work/$name.ended" ]; then
+    fail "$name: $DOS_MACHINE_NAME did not end cleanly (log: $(tail -3 "$work/$name.log"))"
     continue
   fi
   exit_code=$(dosbox_exit_code "$drive/EXIT.TXT")
@@ -92,8 +123,16 @@ for row in "${cases[@]}"; do
   # A second DetectVideo hands back the stored code without detecting again.
   check "$name: DetectVideo after the first drawing call gave ${got[detectAgain]:-nothing}" \
     test "${got[detectAgain]:-}" = "${expected[0]}"
-  echo "$name ($machine, ${command}):$measured"
+  # The virtual PC's profile of the adapter, in its start-up mode, detects
+  # the same, field for field.
+  profile=""
+  if [ "$arguments" = "-" ] && "$twin_host" --detect "$machine" >"$work/$name.host" 2>/dev/null; then
+    profile=", as the virtual PC's $machine profile"
+    check "$name: the virtual PC's $machine profile detects $(tr -d '\r' <"$work/$name.host" | paste -sd ' ')" \
+      cmp -s "$drive/DETECT.TXT" "$work/$name.host"
+  fi
+  echo "$name ($machine, ${arguments//_/ }):$measured$profile"
   unset got
 done
 
-finish "detection (${#cases[@]} cases)"
+finish "detection on $DOS_MACHINE_NAME (${#cases[@]} cases)"

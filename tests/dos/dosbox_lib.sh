@@ -3,14 +3,31 @@
 #
 #   dosbox_run MACHINE DRIVE_DIR LOG COMMAND...
 #
-# MACHINE is a DOSBox machine type (hercules, cga, tandy, ega, vgaonly, ...).
-# The commands run from C:\ in the order given, then DOSBox exits. Fixed
-# cycles keep runs repeatable; above about 1,000,000 cycles the Hercules
-# status bit may not toggle within the program's 32768 reads.
+# DOS_MACHINE picks the emulator: dosbox (DOSBox 0.74, the default) or
+# dosbox-x (DOSBox-X, the WebAssembly build in npm's emulators under node:
+# dosbox_x_run.js, which hands it a copy of DRIVE_DIR and writes back what
+# C: holds after the commands).
+# MACHINE is a machine type (hercules, cga, tandy, ega, vgaonly, ...; and
+# DOSBox-X's mda and mcga). The commands run from C:\ in the order given,
+# then the emulator exits. Fixed cycles keep runs repeatable; above about
+# 1,000,000 cycles the Hercules status bit may not toggle within the
+# program's 32768 reads.
 # DOSBOX_CYCLES, when set, is the cycles setting instead ("fixed 3000").
 # DOSBOX_EXTRA_CONF, when set, is appended to the configuration's [dosbox]
 # section (one setting a line). DOSBOX_DISPLAY, when set, runs DOSBox in that
-# X display instead of headless.
+# X display instead of headless (DOSBox 0.74 only). DOSBOX_FILES, when set,
+# names host files (a floppy image, say) outside DRIVE_DIR that the commands
+# use, by the name dosbox_file_path gives.
+DOS_MACHINE=${DOS_MACHINE:-dosbox}
+DOSBOX_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+case "$DOS_MACHINE" in
+  dosbox) DOS_MACHINE_NAME="DOSBox 0.74" ;;
+  dosbox-x) DOS_MACHINE_NAME="DOSBox-X" ;;
+  *)
+    echo "DOS_MACHINE is dosbox or dosbox-x, not $DOS_MACHINE" >&2
+    exit 2
+    ;;
+esac
 
 dosbox_write_conf() {
   local machine="$1" conf="$2"
@@ -46,6 +63,13 @@ dosbox_run() {
   shift 3
   local conf="${log%.log}.conf"
   dosbox_write_conf "$machine" "$conf"
+  if [ "$DOS_MACHINE" = dosbox-x ]; then
+    local file files=()
+    for file in ${DOSBOX_FILES:-}; do files+=(--file "$file"); done
+    node "$DOSBOX_LIB_DIR/dosbox_x_run.js" --conf "$conf" --drive "$drive" --log "$log" "${files[@]}" \
+      -- "$@"
+    return
+  fi
   # The commands go into [autoexec]: DOSBox 0.74 runs at most 11 -c
   # commands and silently drops the rest, the final exit with them.
   {
@@ -59,6 +83,13 @@ dosbox_run() {
   else
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$log" 2>&1
   fi
+}
+
+# The name by which the commands of dosbox_run name FILE, one of
+# DOSBOX_FILES: its path for DOSBox, which sees the host's files; its own
+# name for DOSBox-X, which gets it beside C:.
+dosbox_file_path() {
+  if [ "$DOS_MACHINE" = dosbox-x ]; then basename "$1"; else printf '%s' "$1"; fi
 }
 
 # Writes the exit code of the last program to FILE (a DOS path): DOSBox's

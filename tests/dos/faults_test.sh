@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Faults on DOS: KDXTEST.EXE in DOSBox (machine vgaonly) saving onto a FAT
-# floppy image made here and attached with imgmount, so that DOS's own file
-# attributes and free space are in play.
+# Faults on DOS: KDXTEST.EXE in DOSBox or DOSBox-X (DOS_MACHINE; machine
+# type vgaonly) saving onto a FAT floppy image of 360 KiB (the smallest that
+# DOSBox-X takes) made here and attached with imgmount, so that DOS's own
+# file attributes and free space are in play.
 #   - a read-only, hidden or system KDX.CFG, or a directory of that name, is
 #     refused: "Path/File access error", exit code 255, every name on the
 #     image and its attributes as they were;
@@ -56,14 +57,14 @@ free_bytes() {
   mdir -i "$1" ::/ | awk '/bytes free/' | tr -dc 0-9
 }
 
-# new_image IMAGE [ROOT_ENTRIES [ENTRIES]]: an empty 160 KiB floppy of
+# new_image IMAGE [ROOT_ENTRIES [ENTRIES]]: an empty 360 KiB floppy of
 # 512-byte clusters (room for ROOT_ENTRIES names in its root directory, 64
 # unless told) holding KDXTEST.EXE and a fixture of ENTRIES (20 unless
 # told) as KDX.CFG; IMAGE.old holds those bytes, IMAGE.new the table the
 # save writes (the fixture and the HTM entry).
 new_image() {
   local image="$1" entries="${2:-64}"
-  mkfs.fat -C -s 1 -r "$entries" "$image" 160 >/dev/null
+  mkfs.fat -C -s 1 -r "$entries" "$image" 360 >/dev/null
   fixture "${3:-20}" >"$image.old"
   cp "$image.old" "$image.new"
   config_lines "HTM  LYNX.EXE ~" >>"$image.new"
@@ -107,10 +108,10 @@ run_dos() {
   snapshot "$image" all >"$work/$name.before"
   cp "$faults_program" "$drive/FAULTS.EXE"
   python3 "$here/key_script.py" "$drive/KEYS.SCR" "${keys[@]}"
-  local commands=('@echo off' "imgmount a \"$image\" -t floppy" "$@")
+  local commands=('@echo off' "imgmount a \"$(dosbox_file_path "$image")\" -t floppy" "$@")
   mapfile -t -O ${#commands[@]} commands < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
   commands+=('FAULTS S')
-  dosbox_run vgaonly "$drive" "$work/$name.log" "${commands[@]}" || true
+  DOSBOX_FILES="$image" dosbox_run vgaonly "$drive" "$work/$name.log" "${commands[@]}" || true
 }
 
 # The screen line below "Save Changes?  y" that is not blank: the message.
@@ -208,16 +209,20 @@ check_refused() {
   [ $ok = 0 ] || echo "ok: $name: exit code 255, \"$message\", all $(wc -l <"$work/$name.before") names and attributes as they were, fsck.fat clean"
 }
 
-# A KDX.CFG the save may not replace: read-only (found at the start), and
-# hidden, system or a directory (each taken for missing at the start, so
-# the start's Add takes the entry): refused, untouched.
+# A KDX.CFG the save may not replace: read-only (found at the start),
+# hidden or system (found at the start, as DOS opens such files; see
+# below), or a directory (taken for missing at the start, so the start's
+# Add takes the entry): refused, untouched.
 image="$work/read_only.img"
 new_image "$image"
 mattrib -i "$image" +r ::/KDX.CFG
 run_dos read_only "$image" 'A:\KDXTEST'
 check_refused read_only "$image"
 
-keys=("${keys_missing[@]}")
+# DOSBox 0.74 differs from DOS here: its FAT images' open (INT 21h 3Dh)
+# finds no hidden or system file, so there KDX.CFG is missing at the start
+# and the start's Add takes the entry; DOSBox-X opens them, as DOS does.
+[ "$DOS_MACHINE" = dosbox-x ] || keys=("${keys_missing[@]}")
 for attribute in h s; do
   name="attribute_$attribute"
   image="$work/$name.img"
@@ -226,6 +231,7 @@ for attribute in h s; do
   run_dos "$name" "$image" 'A:\KDXTEST'
   check_refused "$name" "$image"
 done
+keys=("${keys_missing[@]}")
 image="$work/directory.img"
 new_image "$image"
 mdel -i "$image" ::/KDX.CFG
@@ -451,4 +457,4 @@ elif fsck_clean current_directory "$image"; then
   echo "ok: current_directory: $(tr -d '\r' <"$result" | paste -sd ' '), exit code $exit_code, fsck.fat clean"
 fi
 
-finish "faults on DOS"
+finish "faults on DOS ($DOS_MACHINE_NAME)"

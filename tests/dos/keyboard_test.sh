@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# KDXCFG.EXE in DOSBox, typed at with a real keyboard: DOSBox runs in an X
-# server of its own (Xvfb), its window gets the input focus, and xdotool
-# presses the keys through XTEST, so that SDL hands DOSBox real key events
-# and the program reads them from the BIOS (INT 16h) as a user's keys. Two
-# runs, each on a fresh C: drive, each ending with Escape and a save:
+# KDXCFG.EXE typed at with a real keyboard. DOSBox (DOS_MACHINE=dosbox, the
+# default) runs in an X server of its own (Xvfb), its window gets the input
+# focus, and xdotool presses the keys through XTEST, so that SDL hands
+# DOSBox real key events; DOSBox-X (DOS_MACHINE=dosbox-x) gets the same keys
+# as key events of its own (dosbox_x_run.js's key plan). Either way they
+# pass the emulated keyboard controller and the program reads them from the
+# BIOS (INT 16h) as a user's keys. Two runs, each on a fresh C: drive, each
+# ending with Escape and a save:
 #   1. No KDX.CFG, started in C:\KDX: the first Add, Insert of two more
 #      entries, F3 with Alt+C in the viewer field, Delete answered y, F1 and
 #      a key, Escape and y.
@@ -13,7 +16,7 @@
 # KDX.CFG is compared byte for byte with the file built here, and the exit
 # code of KDXCFG is read back through ERRORLEVEL.
 # Usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]
-# Exits 77 (skipped) when Xvfb is installed but cannot start a server.
+# Exits 77 (skipped) when Xvfb is installed but cannot start a server (DOSBox).
 set -uo pipefail
 program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]}
 shots=${2:-}
@@ -37,6 +40,7 @@ run=""  # the run the checks are about
 # -displayfd picks a free display and writes its number to the descriptor:
 # other tests may run X servers at the same time. The server, like DOSBox,
 # is bounded by a timeout in case this script is killed before its cleanup.
+start_x_server() {
 for tool in Xvfb xdotool dosbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
@@ -57,11 +61,17 @@ if [ ! -s "$scratch/display" ]; then
   exit 77
 fi
 export DISPLAY=":$(head -n 1 "$scratch/display")"
+}
+[ "$DOS_MACHINE" = dosbox-x ] || start_x_server
 
 # Pictures of the X screen for a failed run: snap takes one (with xwd, when
 # installed), keep_screens keeps the run's pictures in the directory given
 # as the second argument, as PNG when convert is there.
 snap() {  # snap NAME
+  if [ "$DOS_MACHINE" = dosbox-x ]; then
+    echo "shot $run-$1" >>"$plan"
+    return 0
+  fi
   command -v xwd >/dev/null 2>&1 && xwd -root -out "$scratch/$run-$1.xwd" 2>/dev/null
   return 0
 }
@@ -69,6 +79,10 @@ keep_screens() {
   local picture name
   [ -n "$shots" ] || return 0
   mkdir -p "$shots"
+  for picture in "$scratch/$run"-*.png; do
+    [ -e "$picture" ] || continue
+    cp "$picture" "$shots/" && echo "  screen: $shots/$(basename "$picture")"
+  done
   for picture in "$scratch/$run"-*.xwd; do
     [ -e "$picture" ] || continue
     name=$(basename "$picture" .xwd)
@@ -86,12 +100,22 @@ keep_screens() {
 # until its window exists and the program has been started in it (DOSBox
 # names the running program in the window title). The window then gets the
 # input focus, so that the XTEST key events go to it.
+#
+# DOSBox-X's run is laid out instead: its commands, and a key plan that
+# waits for the program, which the keys below add to; end_run runs it.
 start_dosbox() {  # start_dosbox DRIVE COMMAND...
   local drive=$1
   shift
   local conf="$scratch/$run.conf" recorder
   mapfile -t recorder < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
   dosbox_write_conf vgaonly "$conf"
+  if [ "$DOS_MACHINE" = dosbox-x ]; then
+    x_drive=$drive
+    x_commands=("$@" "${recorder[@]}")
+    plan="$scratch/$run.plan"
+    printf '%s\n' 'wait KDXCFG' 'sleep 1' >"$plan"
+    return 0
+  fi
   # In [autoexec], since DOSBox 0.74 runs at most 11 -c commands.
   printf '%s\n' "mount c \"$drive\"" 'c:' "$@" "${recorder[@]}" exit >>"$conf"
   SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$scratch/$run.log" 2>&1 &
@@ -109,9 +133,15 @@ start_dosbox() {  # start_dosbox DRIVE COMMAND...
 # Return ...); text goes character by character. After a key that makes the
 # program draw a new screen, pause: the BIOS keeps what is typed ahead, but
 # DOSBox runs the program at a fixed, modest speed.
-keys() { xdotool key --delay 150 "$@"; }
-text() { xdotool type --delay 150 "$1"; }
-redraw() { sleep 0.7; }
+keys() {
+  if [ "$DOS_MACHINE" = dosbox-x ]; then echo "key $*" >>"$plan"; else xdotool key --delay 150 "$@"; fi
+}
+text() {
+  if [ "$DOS_MACHINE" = dosbox-x ]; then echo "text $1" >>"$plan"; else xdotool type --delay 150 "$1"; fi
+}
+redraw() {
+  if [ "$DOS_MACHINE" = dosbox-x ]; then echo "sleep 0.7" >>"$plan"; else sleep 0.7; fi
+}
 
 # Waits up to 60 s for DOSBox to end after the program's last key.
 wait_dosbox() {
@@ -130,6 +160,15 @@ wait_dosbox() {
 # Ends a run: DOSBox must have quit by itself (KDXCFG ended, the commands
 # after it ran); otherwise the screen is kept and DOSBox is stopped.
 end_run() {
+  if [ "$DOS_MACHINE" = dosbox-x ]; then
+    if node "$DOSBOX_LIB_DIR/dosbox_x_run.js" --conf "$scratch/$run.conf" --drive "$x_drive" \
+      --log "$scratch/$run.log" --plan "$plan" --shots "$scratch" -- "${x_commands[@]}"; then
+      pass
+    else
+      fail "$run: KDXCFG ends and DOSBox-X exits after the last key ($(tail -2 "$scratch/$run.log"))"
+    fi
+    return
+  fi
   if wait_dosbox; then
     pass
   else
@@ -266,4 +305,4 @@ check "$run: nothing else is left in C:\\KDX" test "$(files_in "$drive/KDX")" = 
 check "$run: KDXCFG ended with exit code 0 (got $(exit_code "$drive"))" test "$(exit_code "$drive")" = 0
 [ "$failed" -eq "$failed_before" ] || keep_screens
 
-finish "DOS keyboard"
+finish "DOS keyboard ($DOS_MACHINE_NAME)"

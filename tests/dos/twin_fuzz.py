@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Differential fuzzing of the two machines: random key scripts on random
-KDX.CFG files, run by the DOS test build in DOSBox and by twin_host on the
+KDX.CFG files, run by the DOS test build in DOSBox (or DOSBox-X, with
+--emulator dosbox-x or DOS_MACHINE=dosbox-x) and by twin_host on the
 virtual PC. Every page dumped at a key wait (with the cursor), the exit
 code, the characters of the screen the program leaves (FAULTS.EXE's "S" on
 DOS), the resulting KDX.CFG and the files left in the directory must agree.
 
     twin_fuzz.py --program KDXTEST.EXE --host twin_host --faults FAULTS.EXE --count N [--seed S]
-                 [--first I] [--out DIR] [--batch B] [--jobs J]
+                 [--first I] [--out DIR] [--batch B] [--jobs J] [--emulator dosbox|dosbox-x]
 
 Case I of seed S is made from its own generator, so it is the same whatever
 COUNT, the batch size or the number of jobs: `--first I --count 1` runs it
@@ -37,6 +38,8 @@ EXIT_LEVELS = tuple(range(256))
 HOST_FILES = {"KEYS.SCR", "PAGES.DMP", "SCREEN.TXT"}
 CASE_SECONDS = 20
 MACHINES = (("vgaonly", 45), ("svga_s3", 10), ("ega", 15), ("cga", 15), ("hercules", 15))
+# DOSBox-X has the MDA and the MCGA too.
+DOSBOX_X_MACHINES = (("mda", 10), ("mcga", 10))
 DEEP_ORDERS = ("sorted-twice", "organ-pipe", "all-equal", "reversed-twice")
 DEEP_SIZES = (104, 260, 500)
 
@@ -452,22 +455,42 @@ def dosbox_conf(machine, conf):
                     os.path.join(HERE, "dosbox_lib.sh"), machine, conf], check=True)
 
 
-def run_dos_batch(cases, drive, program, log):
+def run_dos_batch(cases, drive, program, log, emulator):
     """Runs the cases in one DOSBox start; returns the cases that did not
     start, in order (DOSBox went down or ran out of time before them)."""
     name = os.path.splitext(os.path.basename(program))[0].upper()
     # Echo off, so that nothing but the program writes to the screen it
-    # leaves, which FAULTS.EXE then writes to SCREEN.TXT.
+    # leaves, which FAULTS.EXE then writes to SCREEN.TXT. The line before
+    # each case's cls tells DOSBox-X's runner that the batch goes on.
+    # DOSBox's CLS sets the video mode afresh; DOSBox-X's, as DOS's, keeps
+    # the mode and the cursor shape a case left (a script that ran out in a
+    # field leaves the insert shape), so there DETECT.EXE (beside FAULTS.EXE)
+    # sets the mode through the BIOS instead. (DOSBox-X's MODE now and then
+    # fails it, and so does a CLS right after it.)
+    clear = "cls"
+    if emulator == "dosbox-x":
+        clear = "DETECT %s" % ("07" if cases[0].machine in ("hercules", "mda") else "03")
     lines = ["@echo off"]
     for case in cases:
-        lines += ["cls", "cd \\" + case.name, "echo none> EXIT.TXT", name]
+        lines += ["echo case %s" % case.name, "cd \\", clear, "cd \\" + case.name,
+                  "echo none> EXIT.TXT", name]
         lines += ["if errorlevel %d echo %d>> EXIT.TXT" % (level, level) for level in EXIT_LEVELS]
         lines += ["C:\\FAULTS S"]
-    lines += ["cd \\", "exit"]
+    # DOSBox-X's runner ends the run itself once the batch is done.
+    lines += ["cd \\"] + ([] if emulator == "dosbox-x" else ["exit"])
     with open(os.path.join(drive, "RUN.BAT"), "wb") as batch:
         batch.write("\r\n".join(lines).encode("ascii") + b"\r\n")
     conf = os.path.join(drive, "..", "dosbox.conf")
     dosbox_conf(cases[0].machine, conf)
+    if emulator == "dosbox-x":
+        # It writes C: back when the batch has ended, or when a case ran
+        # longer than CASE_SECONDS.
+        with open(log, "ab") as out:
+            subprocess.run(["node", os.path.join(HERE, "dosbox_x_run.js"), "--conf", conf,
+                            "--drive", drive, "--log", log, "--idle", str(CASE_SECONDS),
+                            "--timeout", str(60 + CASE_SECONDS * len(cases)), "--", "call RUN.BAT"],
+                           stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        return [c for c in cases if not os.path.exists(os.path.join(drive, c.name, "EXIT.TXT"))]
     with open(conf, "a") as autoexec:
         autoexec.write('mount c "%s"\nc:\nRUN.BAT\nexit\n' % drive)
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -592,7 +615,12 @@ def main():
     parser.add_argument("--out", default="fuzz-out/twin")
     parser.add_argument("--batch", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--emulator", choices=("dosbox", "dosbox-x"),
+                        default=os.environ.get("DOS_MACHINE", "dosbox"))
     args = parser.parse_args()
+    global MACHINES
+    if args.emulator == "dosbox-x":
+        MACHINES = MACHINES + DOSBOX_X_MACHINES
     program, twin_host = os.path.abspath(args.program), os.path.abspath(args.host)
     faults = os.path.abspath(args.faults)
     program_file = os.path.basename(program).upper()
@@ -613,6 +641,8 @@ def main():
         drive = os.path.join(work, "B%04d" % number, "C")
         os.makedirs(drive)
         shutil.copy(faults, os.path.join(drive, "FAULTS.EXE"))
+        if args.emulator == "dosbox-x":
+            shutil.copy(os.path.join(os.path.dirname(faults), "DETECT.EXE"), drive)
         for case in batch:
             case.lay_out(os.path.join(drive, case.name), program)
             case.lay_out(os.path.join(work, "B%04d" % number, "host", case.name))
@@ -620,7 +650,7 @@ def main():
         pending = batch
         while pending:
             starts[0] += 1
-            left = run_dos_batch(pending, drive, program, log)
+            left = run_dos_batch(pending, drive, program, log, args.emulator)
             if len(left) == len(pending):
                 raise SystemExit("twin: DOSBox ran no case of a batch (see %s)" % log)
             pending = left
@@ -668,10 +698,10 @@ def main():
                 print("  files kept in " + keep)
     shutil.rmtree(work, ignore_errors=True)
     seconds = time.monotonic() - started
-    print("twin: seed %d, cases %d to %d: %d cases in %d DOSBox starts, %.1f s; %d pages "
+    print("twin: %s, seed %d, cases %d to %d: %d cases in %d starts, %.1f s; %d pages "
           "compared; exit codes %s; %d saves that changed KDX.CFG; deepest DOS stack %d bytes; "
           "%d with differences"
-          % (args.seed, args.first, args.first + args.count - 1, len(cases), starts[0], seconds,
+          % (args.emulator, args.seed, args.first, args.first + args.count - 1, len(cases), starts[0], seconds,
              pages_total, ", ".join("%s: %d" % kv for kv in sorted(by_exit.items())), saved,
              deepest, failures))
     return 1 if failures else 0

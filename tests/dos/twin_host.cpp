@@ -7,12 +7,16 @@
 // program ends with exit code 254 when the script has no key left.
 //
 //   twin_host DIRECTORY [MACHINE]
+//   twin_host --detect MACHINE
 //
 // DIRECTORY holds KEYS.SCR and, if the run starts with one, KDX.CFG; the
 // program file is taken to lie there. MACHINE is the DOSBox machine type the
 // run is compared with (vgaonly, the default, svga_s3, DOSBox's own default,
-// ega, cga or hercules); the virtual PC takes the adapter profile of that
-// machine's BIOS (a VGA's for the S3 card).
+// ega, cga or hercules, and DOSBox-X's mda and mcga); the virtual PC takes
+// the adapter profile of that machine's BIOS (a VGA's for the S3 card, the
+// colour display's for the MCGA). With --detect it runs the toolkit's
+// adapter detection alone on that profile and prints what DETECT.EXE writes
+// to DETECT.TXT on DOS, line for line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +30,8 @@
 #include "pc/host/virtual_pc.h"
 #include "pc/ibm_pc.h"
 #include "pc/pc.h"
+#include "toolkit/screen_cells.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -82,11 +88,10 @@ bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
   const struct {
     const char* machine;
     host::Adapter adapter;
-  } machines[] = {{"vgaonly", host::Adapter::VGAColour},
-                  {"svga_s3", host::Adapter::VGAColour},
-                  {"ega", host::Adapter::EGAColour},
-                  {"cga", host::Adapter::CGA},
-                  {"hercules", host::Adapter::Hercules}};
+  } machines[] = {{"vgaonly", host::Adapter::VGAColour}, {"svga_s3", host::Adapter::VGAColour},
+                  {"ega", host::Adapter::EGAColour},     {"cga", host::Adapter::CGA},
+                  {"hercules", host::Adapter::Hercules}, {"mda", host::Adapter::MDA},
+                  {"mcga", host::Adapter::MCGAColour}};
   for (const auto& known : machines) {
     if (machine == known.machine) {
       adapter = known.adapter;
@@ -96,24 +101,44 @@ bool AdapterOfMachine(const std::string& machine, host::Adapter& adapter) {
   return false;
 }
 
-// DOSBox's BIOS leaves the colour cursor shape 0607h in mode 07h, where the
-// BIOS of a real monochrome card sets 0B0Ch, as the virtual PC's profile
-// does; both runs start from DOSBox's shape, so that the comparison is of
-// the two platform layers and not of the two BIOSes.
+// The BIOSes of DOSBox and DOSBox-X leave the colour cursor shape 0607h in
+// mode 07h, where the BIOS of a real monochrome card sets 0B0Ch, as the
+// virtual PC's profiles do; both runs start from the emulators' shape, so
+// that the comparison is of the two platform layers and not of the BIOSes.
 void StartLikeDosBox(host::Adapter adapter) {
-  if (adapter != host::Adapter::Hercules) return;
+  if (adapter != host::Adapter::Hercules && adapter != host::Adapter::MDA) return;
   Registers registers = {};
   registers.ax = MakeWord(VideoSetCursorShape, 0);
   registers.cx = 0x0607;
   Interrupt(VideoInterrupt, registers);
 }
 
+// As DETECT.EXE does it: the opening step of a drawing call runs the
+// detection, and a later DetectVideo only hands back what it stored.
+int PrintDetection(host::Adapter adapter) {
+  host::MachineSetup setup;
+  setup.adapter = adapter;
+  host::ResetMachine(setup);
+  ScreenPage screen = OpenScreenPage(ActivePageRequest);
+  int again = DetectVideo();
+  std::printf(
+      "adapterCode=%d\r\ndisplaySegment=%04X\r\nretracePort=%04X\r\npage=%d\r\n"
+      "pageSegment=%04X\r\nrowBytes=%d\r\ndetectAgain=%d\r\n",
+      videoState.adapterCode, videoState.displaySegment, videoState.retracePort, screen.page,
+      screen.pageSegment, screen.rowBytes, again);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   host::Adapter adapter = host::Adapter::VGAColour;
+  if (argc == 3 && std::string(argv[1]) == "--detect" && AdapterOfMachine(argv[2], adapter))
+    return PrintDetection(adapter);
   if (argc < 2 || argc > 3 || (argc == 3 && !AdapterOfMachine(argv[2], adapter))) {
-    std::fprintf(stderr, "usage: twin_host DIRECTORY [vgaonly|svga_s3|ega|cga|hercules]\n");
+    std::fprintf(stderr,
+                 "usage: twin_host DIRECTORY [MACHINE] | --detect MACHINE\n"
+                 "  MACHINE: vgaonly, svga_s3, ega, cga, hercules, mda or mcga\n");
     return 2;
   }
   std::string directory = argv[1];

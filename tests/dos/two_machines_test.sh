@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The same program on two machines: KDXTEST.EXE in DOSBox (machine vgaonly),
-# TWIN_KEEP=DIR keeps each case's DOS pages and KDX.CFG there.
+# The same program on two machines: KDXTEST.EXE in DOSBox or DOSBox-X
+# (DOS_MACHINE; machine type vgaonly unless a case says otherwise),
 # everything real but the keyboard, beside the editor on the virtual PC
 # (twin_host), both given the same key script. Every page dumped at a key
 # wait, the cursor with it, the exit code and the resulting KDX.CFG must be
 # the same byte for byte; a difference is a fault in one of the two platform
-# layers.
+# layers. TWIN_KEEP=DIR keeps each case's DOS pages and KDX.CFG there.
 #
 #   two_machines_test.sh KDXTEST.EXE twin_host
 set -euo pipefail
@@ -115,9 +115,15 @@ CASE_MACHINE=hercules run_case hercules_edit yes 0 INS =htm "=LYNX.EXE ~" ENTER 
   INS ENTER ESC =y ENTER
 CASE_MACHINE=cga run_case cga_edit yes 0 F1 SPACE DOWN F3 ENTER INS ENTER ESC =y ENTER
 CASE_MACHINE=ega run_case ega_edit yes 0 DOWN DEL =y ENTER ESC =y ENTER
+# DOSBox-X's MDA and MCGA beside the virtual PC's profiles of them: the
+# monochrome card without Hercules's status bit, and the MCGA's colour.
+if [ "$DOS_MACHINE" = dosbox-x ]; then
+  CASE_MACHINE=mda run_case mda_edit yes 0 INS =htm "=LYNX.EXE ~" ENTER F3 ALTC ENTER INS ENTER ESC =y ENTER
+  CASE_MACHINE=mcga run_case mcga_edit yes 0 F1 SPACE DOWN F3 ENTER INS ENTER ESC =y ENTER
+fi
 
 # A script that runs out inside a field: the DOS run reports its stack use.
 run_case script_runs_out yes 254 INS =htm "=C:\\NET\\LY"
 
-finish "two machines"
+finish "two machines ($DOS_MACHINE_NAME)"
 
