@@ -358,7 +358,14 @@ done
 # A full disk and a save that shrinks the file: 23 entries, the first or
 # the last deleted. The rewrite in place cannot always cut the file (DOSBox
 # 0.74 does not on a FAT image), so a Ctrl+Z ends the new table: KDX.CFG
-# reads as it, whatever its size on the disk.
+# reads as it, whatever its size on the disk. DOSBox-X cuts it, as DOS
+# does: the file is then exactly the new table, and the cluster it no
+# longer needs is free.
+if [ "$DOS_MACHINE" = dosbox-x ]; then
+  shrink_check=(512)
+else
+  shrink_check=(0 reads)
+fi
 for deleted in first last; do
   name="disk_full_shrink_$deleted"
   image="$work/$name.img"
@@ -373,7 +380,7 @@ for deleted in first last; do
     keys=(END DEL "=y" ENTER ESC "=y" ENTER)
   fi
   run_dos "$name" "$image" 'A:\KDXTEST'
-  check_save "$name" "$image" 0 "" "$image.new" 0 reads
+  check_save "$name" "$image" 0 "" "$image.new" "${shrink_check[@]}"
 done
 keys=("${keys_found[@]}")
 
