@@ -22,13 +22,18 @@ set(KDX_DOS_FLAGS
     -ffunction-sections -fdata-sections -Wall -Wextra -Werror -nostdinc
     -isystem ${kdx_dos_resource_dir}/include -I${PROJECT_SOURCE_DIR}/src)
 
-# The files on the hot paths (reading and writing KDX.CFG, the sort, the
-# screen's cells, the list and the console) are built for speed, the rest
-# for size.
+# The files on the hot paths are built for speed, the rest for size: each
+# file of this list is one of them, and what it does on every key or line
+# is said beside it.
 set(KDX_DOS_FAST_SOURCES
-    src/editor/text_file.cpp src/editor/viewer_table.cpp src/editor/console.cpp
-    src/services/record_sort.cpp src/toolkit/screen_cells.cpp src/toolkit/pick_list.cpp
-    src/toolkit/frame.cpp src/pc/dos/machine.cpp)
+    src/editor/text_file.cpp     # reading and writing KDX.CFG's lines
+    src/editor/viewer_table.cpp  # a line into its record, a record into its line
+    src/editor/console.cpp       # the title, headings and key line of every pass
+    src/services/record_sort.cpp # the sort, and its check, on every pass
+    src/toolkit/screen_cells.cpp # composing the screen and showing what changed
+    src/toolkit/pick_list.cpp    # the list's window on every key
+    src/toolkit/frame.cpp        # the frame of every pass
+    src/pc/dos/machine.cpp)      # far memory, the block copies and fills
 
 set(KDX_DOS_CORE_SOURCES
     ${kdx_editor_sources} ${kdx_toolkit_sources} ${kdx_services_sources}

@@ -1,6 +1,6 @@
 // The machine as the editor, the toolkit and the services see it: BIOS and
-// DOS interrupts, far memory, I/O ports, the interrupt flag, the runtime's
-// file support and the end of the process. Each call states what it needs,
+// DOS interrupts, far memory, I/O ports, the interrupt flag, the file
+// support for KDX.CFG and the end of the process. Each call states what it needs,
 // what it gives and what holds afterwards; every platform keeps all of it,
 // and nothing in the core knows which platform it runs on.
 //
@@ -39,8 +39,6 @@ inline void SetLowByte(uint16_t& word, uint8_t value) {
 
 // Issues software interrupt `number` with `registers`, which on return hold
 // what the BIOS or DOS service left in them, carry flag included.
-// The core uses: INT 10h AH=0Fh, AX=1A00h, AX=1210h... (AH=12h BL=10h), AH=01h,
-// 02h, 03h; INT 16h AH=00h; INT 21h AH=19h, 1Ah, 25h, 30h, 35h, 47h, 4Eh, 62h.
 // The caller sets every register the service reads; others may hold anything.
 void Interrupt(uint8_t number, Registers& registers);
 
@@ -75,21 +73,20 @@ inline void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
 // inside its segment: offset + its length in bytes is at most 10000h.
 //
 // Stores `count` copies of the little-endian word `value` from
-// segment:offset on (a fill of screen cells; `rep stosw` on DOS).
+// segment:offset on (a fill of screen cells).
 void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
 // Copies `count` bytes from `source`, in the program's own memory, to
-// segment:offset (a run of screen cells built beforehand; `rep movsw` on DOS).
+// segment:offset (a run of screen cells built beforehand).
 void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
 // The index of the first of `count` bytes at `bytes`, in the program's own
 // memory, that equals `value`, or `count` when none does (a scan of a file's
-// buffer; `repne scasb` on DOS).
+// buffer).
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 
 // Of `count` words at `a` and `b`, in the program's own memory, how many
-// from the first on are equal in both (`repe cmpsw` on DOS), and how many
-// from the first on differ (`repne cmpsw`): a comparison of two records of
-// screen cells.
+// from the first on are equal in both, and how many from the first on
+// differ: a comparison of two records of screen cells.
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 
@@ -102,10 +99,10 @@ FarAddress TransferArea();
 
 // ------------------------------------------------------ ports and interrupts
 
-// Reads one byte from I/O port `port` (the `in` instruction).
+// Reads one byte from I/O port `port`.
 uint8_t ReadPort(uint16_t port);
 
-// Clears and sets the processor's interrupt flag (`cli`, `sti`).
+// Clears and sets the processor's interrupt flag.
 void DisableInterrupts();
 void EnableInterrupts();
 
@@ -124,7 +121,7 @@ FarAddress CriticalErrorVector(CriticalErrorRoutine routine);
 
 // ------------------------------------------------------------ file support
 
-// The runtime's file support for the editor's text file. Every operation
+// The file support for the editor's text file. Every operation
 // answers a DOS error code: 0 for success, else one of these (or another DOS
 // code the platform met).
 typedef uint16_t DosError;
@@ -186,40 +183,34 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 
 // The replacement of a file, whole and at once. The calls come in this
 // order: CreateReplacement; then WriteFile, as often as needed; then exactly
-// one of CommitReplacement or AbandonReplacement, which ends it. Until then
-// `path` holds its old contents (but for a rewrite in place that keeps no
-// copy, below), and at no time is any other file that existed touched.
+// one of CommitReplacement or AbandonReplacement, which ends it. No file but
+// `path` and the platform's own is ever touched. How a platform does it (a
+// second copy renamed into place, or a rewrite in place where no copy can
+// be made) is its own, and described in its file.
 //
-// What a caller may rely on: `path` holds the bytes written exactly when
-// CommitReplacement answers DosOk. A failure may be answered by any of the
-// three calls: a platform that keeps the bytes of a failed replacement
-// (the host, which writes them to a rescue file of its own) takes the
-// replacement and its writes all the same and answers the failure, the
-// same code, at CommitReplacement. So the caller ends on the first failure
-// it is given, whichever call gives it, and reports that code.
+// What `path` holds:
+// - until the replacement ends: its old contents, but where the platform
+//   rewrites it in place with no room for a copy of the old bytes, the
+//   bytes written so far over the old contents;
+// - once CommitReplacement has answered DosOk: exactly the bytes written,
+//   durably (a file system that cannot shorten a file holds a Ctrl+Z after
+//   them, so that the file reads as those bytes);
+// - after a failure, or AbandonReplacement: its old contents, but for that
+//   rewrite in place, which leaves what was written.
+//
+// A failure may be answered by any of the calls: the caller ends on the
+// first one it is given and reports its code. A platform that keeps the
+// bytes of a failed replacement (and tells the user where) answers DosOk
+// until CommitReplacement and gives the failure's code there.
 
 // Starts a replacement of `path` (which need not exist) by `byteCount`
-// bytes in all, whose room the platform may check before anything is
-// written.
-// REQUIRES: no other replacement open (a second one may fail with
-// DosTooManyOpenFiles).
-// On success `handle` is the replacement's; `path` is untouched, and the
-// new contents go to a file of the platform's own under a name that did not
-// exist when the call began. Where no second copy can be made beside `path`
-// but the file itself can be written, or where the file has more than one
-// name, the platform may instead rewrite `path` in place: keeping a copy of
-// the old bytes elsewhere until the rewrite is whole, or, where it has no
-// room for a copy, only when the new contents fit in the room the file
-// already holds, so that the rewrite allocates nothing. Where only the names
-// for a second copy are lacking and `path` holds nothing to keep (it is
-// missing or empty), the platform may write `path` itself.
-// On failure nothing is open and nothing was touched: DosAccessDenied when
-// `path` is read-only or not an ordinary file (a directory, a hidden or
-// system file); DosDiskFull when there is room neither for a second copy
-// nor for a rewrite in place; DosTooManyOpenFiles when only the names for a
-// second copy were lacking and `path` holds a table too large to be
-// rewritten in place. A platform that keeps failed replacements answers
-// DosOk instead and gives that code at CommitReplacement.
+// bytes in all.
+// REQUIRES: no other replacement open.
+// On success `handle` is the replacement's. On failure nothing is open and
+// `path` is untouched: DosAccessDenied when `path` is read-only or not an
+// ordinary file (a directory, a hidden or system file); DosDiskFull when
+// the disk has no room for the new contents; DosTooManyOpenFiles when the
+// platform can make no file of its own for them; or what DOS answered.
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes after those written before.
@@ -227,23 +218,14 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
 // `byteCount` announced there in all.
 // A write that stops short fails (DosDiskFull when the disk is full), as
 // does one past the announced count; the replacement is then still open,
-// for AbandonReplacement. A platform that keeps failed replacements takes
-// a write that stops short as written, and gives its code at the commit.
+// for AbandonReplacement.
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);
 
 // Ends the replacement by putting the bytes written in place of `path`,
-// durably, keeping the file's permissions (and, for a link, replacing the
-// file it points to).
+// keeping the file's permissions (and, for a link, replacing the file it
+// points to).
 // REQUIRES: `handle` from CreateReplacement, not yet ended.
-// Afterwards `handle` is closed, whatever the answer. On success `path`
-// holds exactly the bytes written, but for a rewrite in place that shrank a
-// file its file system could not cut: there a Ctrl+Z follows them, so that
-// the file reads as those bytes. On failure the platform's own file is
-// gone and `path` holds its old contents (a rewrite in place puts back the
-// copy it kept), but for a rewrite in place with no copy kept, which leaves
-// what it wrote. A platform that keeps failed replacements has then kept
-// the bytes written elsewhere, under a name of its own that it tells the
-// user itself.
+// Afterwards `handle` is closed, whatever the answer.
 DosError CommitReplacement(FileHandle handle);
 
 // Ends the replacement without putting anything in place: the platform's

@@ -1,4 +1,4 @@
-// The runtime's file support over INT 21h. A save writes a file of its own
+// The file support over INT 21h. A save writes a file of its own
 // beside KDX.CFG and commits it to the disk; only then does the old file
 // step aside and the new one take its name, so that a failed save leaves
 // the old file whole. A save touches no file but KDX.CFG and the two it
