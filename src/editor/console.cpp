@@ -238,32 +238,32 @@ const char* NumberedFileError(DosError error) {
 
 const char* DosErrorMessage(DosError error) {
   switch (error) {
-    case DosFileNotFound:
+    case DosErrorFileNotFound:
       return "File not found";
-    case DosPathNotFound:
+    case DosErrorPathNotFound:
       return "Path not found";
-    case DosTooManyOpenFiles:
+    case DosErrorTooManyOpenFiles:
       return "Too many files";
-    case DosAccessDenied:
+    case DosErrorAccessDenied:
       return "Path/File access error";
-    case DosInvalidHandle:
+    case DosErrorInvalidHandle:
       return "Bad file handle";
-    case DosInvalidDrive:
+    case DosErrorInvalidDrive:
       return "Invalid drive";
-    case DosWriteProtected:
+    case DosErrorWriteProtected:
       return "Disk write-protected";
-    case DosDriveNotReady:
+    case DosErrorDriveNotReady:
       return "Drive not ready";
-    case DosWriteFault:
-    case DosReadFault:
-    case DosGeneralFailure:
-    case DosFailedByHandler:
+    case DosErrorWriteFault:
+    case DosErrorReadFault:
+    case DosErrorGeneralFailure:
+    case DosErrorFailedByHandler:
       return "Device I/O error";
-    case DosSharingViolation:
+    case DosErrorSharingViolation:
       return "File sharing violation";
-    case DosLockViolation:
+    case DosErrorLockViolation:
       return "File lock violation";
-    case DosDiskFull:
+    case DosErrorDiskFull:
       return "Disk full";
     default:
       return NumberedFileError(error);

@@ -122,28 +122,30 @@ FarAddress CriticalErrorVector(CriticalErrorRoutine routine);
 // ------------------------------------------------------------ file support
 
 // The file support for the editor's text file. Every operation
-// answers a DOS error code: 0 for success, else one of these (or another DOS
-// code the platform met).
+// answers a DOS error code, as INT 21h answers one in AX with the carry set:
+// DosOk for success, else one of these (or another DOS code the platform
+// met). The codes are named DosError..., apart from the INT 21h function
+// numbers of ibm_pc.h.
 typedef uint16_t DosError;
 inline constexpr DosError DosOk = 0;
-inline constexpr DosError DosInvalidFunction = 1;
-inline constexpr DosError DosFileNotFound = 2;
-inline constexpr DosError DosPathNotFound = 3;
-inline constexpr DosError DosTooManyOpenFiles = 4;
-inline constexpr DosError DosAccessDenied = 5;
-inline constexpr DosError DosInvalidHandle = 6;
-inline constexpr DosError DosInvalidDrive = 15;
-inline constexpr DosError DosNoMoreFiles = 18;
-inline constexpr DosError DosWriteProtected = 19;
-inline constexpr DosError DosDriveNotReady = 21;
-inline constexpr DosError DosWriteFault = 29;
-inline constexpr DosError DosReadFault = 30;
-inline constexpr DosError DosGeneralFailure = 31;
-inline constexpr DosError DosSharingViolation = 32;
-inline constexpr DosError DosLockViolation = 33;
-inline constexpr DosError DosDiskFull = 39;
-inline constexpr DosError DosFileExists = 80;
-inline constexpr DosError DosFailedByHandler = 83;  // the critical-error handler answered fail
+inline constexpr DosError DosErrorInvalidFunction = 1;
+inline constexpr DosError DosErrorFileNotFound = 2;
+inline constexpr DosError DosErrorPathNotFound = 3;
+inline constexpr DosError DosErrorTooManyOpenFiles = 4;
+inline constexpr DosError DosErrorAccessDenied = 5;
+inline constexpr DosError DosErrorInvalidHandle = 6;
+inline constexpr DosError DosErrorInvalidDrive = 15;
+inline constexpr DosError DosErrorNoMoreFiles = 18;
+inline constexpr DosError DosErrorWriteProtected = 19;
+inline constexpr DosError DosErrorDriveNotReady = 21;
+inline constexpr DosError DosErrorWriteFault = 29;
+inline constexpr DosError DosErrorReadFault = 30;
+inline constexpr DosError DosErrorGeneralFailure = 31;
+inline constexpr DosError DosErrorSharingViolation = 32;
+inline constexpr DosError DosErrorLockViolation = 33;
+inline constexpr DosError DosErrorDiskFull = 39;
+inline constexpr DosError DosErrorFileExists = 80;
+inline constexpr DosError DosErrorFailedByHandler = 83;  // the critical-error handler answered fail
 
 typedef uint16_t FileHandle;
 
@@ -207,16 +209,16 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp);
 // bytes in all.
 // REQUIRES: no other replacement open.
 // On success `handle` is the replacement's. On failure nothing is open and
-// `path` is untouched: DosAccessDenied when `path` is read-only or not an
-// ordinary file (a directory, a hidden or system file); DosDiskFull when
-// the disk has no room for the new contents; DosTooManyOpenFiles when the
+// `path` is untouched: DosErrorAccessDenied when `path` is read-only or not an
+// ordinary file (a directory, a hidden or system file); DosErrorDiskFull when
+// the disk has no room for the new contents; DosErrorTooManyOpenFiles when the
 // platform can make no file of its own for them; or what DOS answered.
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle);
 
 // Writes all `count` bytes after those written before.
 // REQUIRES: `handle` from CreateReplacement, not yet ended; at most the
 // `byteCount` announced there in all.
-// A write that stops short fails (DosDiskFull when the disk is full), as
+// A write that stops short fails (DosErrorDiskFull when the disk is full), as
 // does one past the announced count; the replacement is then still open,
 // for AbandonReplacement.
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count);

@@ -375,13 +375,13 @@ TEST_F(ConsoleTest, ErrorsEndTheProgramWithTheirMessageBetweenLineEnds) {
     const char* message;
   };
   const Case cases[] = {
-      {DosFileNotFound, "File not found"},
-      {DosPathNotFound, "Path not found"},
-      {DosTooManyOpenFiles, "Too many files"},
-      {DosAccessDenied, "Path/File access error"},
-      {DosWriteFault, "Device I/O error"},
-      {DosReadFault, "Device I/O error"},
-      {DosDiskFull, "Disk full"},
+      {DosErrorFileNotFound, "File not found"},
+      {DosErrorPathNotFound, "Path not found"},
+      {DosErrorTooManyOpenFiles, "Too many files"},
+      {DosErrorAccessDenied, "Path/File access error"},
+      {DosErrorWriteFault, "Device I/O error"},
+      {DosErrorReadFault, "Device I/O error"},
+      {DosErrorDiskFull, "Disk full"},
       {123, "File error 123"},
   };
   for (const Case& c : cases) {

@@ -241,8 +241,8 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
        false,
        ""},
       {"write fault (injected)", false, false, 80,
-       [](SaveFaultTest&, const std::string&) { host::FailWritesAfter(700, DosWriteFault); }, false,
-       "Device I/O error", "Input/output error", withRescue, false, "beside"},
+       [](SaveFaultTest&, const std::string&) { host::FailWritesAfter(700, DosErrorWriteFault); },
+       false, "Device I/O error", "Input/output error", withRescue, false, "beside"},
   };
 
   std::printf(
@@ -260,7 +260,7 @@ TEST_F(SaveFaultTest, EachFaultLeavesTheOldFileOrTheNewOneAndSaysWhatFailed) {
         std::printf("| %s | (skipped: no tmpfs could be mounted) ||||||\n", row.fault);
         continue;
       }
-      host::FailWritesAfter(row.entries * 67 / 2, DosDiskFull);
+      host::FailWritesAfter(row.entries * 67 / 2, DosErrorDiskFull);
       fault += " (injected)";
       // The disk is not really full: the table is kept beside KDX.CFG.
       rescuePlace = "beside";

@@ -240,10 +240,10 @@ TEST_F(ViewerTableTest, FailedSaveLeavesTheOldFileWholeAndEndsWithTheMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {0, DosDiskFull, "Disk full"},
-      {100, DosDiskFull, "Disk full"},   // inside the first buffer's write
-      {3000, DosDiskFull, "Disk full"},  // after several writes went through
-      {700, DosWriteFault, "Device I/O error"},
+      {0, DosErrorDiskFull, "Disk full"},
+      {100, DosErrorDiskFull, "Disk full"},   // inside the first buffer's write
+      {3000, DosErrorDiskFull, "Disk full"},  // after several writes went through
+      {700, DosErrorWriteFault, "Device I/O error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytesBeforeFailure);

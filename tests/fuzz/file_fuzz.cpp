@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const size_t failAfter = data[0] | (data[1] << 8);
   const bool failing = failAfter != 0xFFFF;
-  const DosError error = (data[2] & 1) != 0 ? DosWriteFault : DosDiskFull;
+  const DosError error = (data[2] & 1) != 0 ? DosErrorWriteFault : DosErrorDiskFull;
   const std::string config(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   const std::string& directory = fuzz::ScratchDirectory();
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Outcome save = Attempt([&] { SaveTable(path, editor.table); });
   if (failing && failAfter < expected.size()) {
     Require(save.ended && save.exitCode == 255, "a failed write ends the save with 255");
-    if (save.message != (error == DosDiskFull ? "Disk full" : "Device I/O error"))
+    if (save.message != (error == DosErrorDiskFull ? "Disk full" : "Device I/O error"))
       fuzz::Breach("a failed save names its error: " + save.message);
     Require(fuzz::ReadBytes(hostPath) == config, "a failed save leaves the old file byte for byte");
     Require(fuzz::NamesIn(directory) == onlyConfig, "a failed save leaves no temporary");

@@ -82,8 +82,8 @@ TEST_F(FileSupportTest, ReadsAFileToItsEnd) {
   } while (count > 0);
   EXPECT_EQ(read, "abcdefgh");
   EXPECT_EQ(CloseFile(handle), DosOk);
-  EXPECT_EQ(CloseFile(handle), DosInvalidHandle);
-  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), DosInvalidHandle);
+  EXPECT_EQ(CloseFile(handle), DosErrorInvalidHandle);
+  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), DosErrorInvalidHandle);
 }
 
 TEST_F(FileSupportTest, OpenErrorsAreDosCodes) {
@@ -102,10 +102,14 @@ TEST_F(FileSupportTest, OpenErrorsAreDosCodes) {
     DosError error;
   };
   const Case cases[] = {
-      {DosPath("MISSING"), DosFileNotFound},       {DosPath("NODIR\\KDX.CFG"), DosPathNotFound},
-      {DosPath("FILE\\KDX.CFG"), DosPathNotFound}, {DosPath("DIR"), DosAccessDenied},
-      {DosPath("FIFO"), DosAccessDenied},          {DosPath("NULL"), DosAccessDenied},
-      {DosPath("LOOP"), DosPathNotFound},          {"Q:\\KDX.CFG", DosPathNotFound},
+      {DosPath("MISSING"), DosErrorFileNotFound},
+      {DosPath("NODIR\\KDX.CFG"), DosErrorPathNotFound},
+      {DosPath("FILE\\KDX.CFG"), DosErrorPathNotFound},
+      {DosPath("DIR"), DosErrorAccessDenied},
+      {DosPath("FIFO"), DosErrorAccessDenied},
+      {DosPath("NULL"), DosErrorAccessDenied},
+      {DosPath("LOOP"), DosErrorPathNotFound},
+      {"Q:\\KDX.CFG", DosErrorPathNotFound},
   };
   for (const Case& c : cases) {
     FileHandle handle = 0;
@@ -123,7 +127,7 @@ TEST_F(FileSupportTest, TooManyOpenFiles) {
     error = OpenFileForReading(DosPath("FILE").c_str(), handle);
     if (error == DosOk) handles.push_back(handle);
   }
-  EXPECT_EQ(error, DosTooManyOpenFiles);
+  EXPECT_EQ(error, DosErrorTooManyOpenFiles);
   for (FileHandle handle : handles)
     EXPECT_EQ(CloseFile(handle), DosOk);
 }
@@ -135,7 +139,7 @@ TEST_F(FileSupportTest, WritePastTheAnnouncedSizeFails) {
   FileHandle handle = 0;
   ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 5, handle), DosOk);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abcd"), 4), DosOk);
-  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("ef"), 2), DosDiskFull);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("ef"), 2), DosErrorDiskFull);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("e"), 1), DosOk);
   AbandonReplacement(handle);
   EXPECT_EQ(Get("KDX.CFG"), "old");
@@ -156,7 +160,7 @@ TEST_F(FileSupportTest, ReplacementTakesEffectOnlyAtCommit) {
   EXPECT_EQ(Get("KDX.CFG"), "new");
   EXPECT_EQ(Mode("KDX.CFG"), 0640u);
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
-  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+  EXPECT_EQ(CommitReplacement(handle), DosErrorInvalidHandle);
 }
 
 // A lower-case kdx.cfg, as a DOS tree copied to Linux holds it, is the file
@@ -209,14 +213,14 @@ TEST_F(FileSupportTest, FailedWriteLeavesOldFileWholeAndNoTemporary) {
   FileHandle handle = 0;
   ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 8, handle), DosOk);
   EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("abc"), 3), DosOk);
-  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("defg"), 4), DosDiskFull);
-  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("h"), 1), DosDiskFull);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("defg"), 4), DosErrorDiskFull);
+  EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("h"), 1), DosErrorDiskFull);
   AbandonReplacement(handle);
   EXPECT_EQ(Get("KDX.CFG"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
 
-  host::FailWritesAfter(0, DosWriteFault);
-  EXPECT_EQ(Save(DosPath("KDX.CFG"), "x"), DosWriteFault);
+  host::FailWritesAfter(0, DosErrorWriteFault);
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "x"), DosErrorWriteFault);
   EXPECT_EQ(Get("KDX.CFG"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
 }
@@ -224,12 +228,12 @@ TEST_F(FileSupportTest, FailedWriteLeavesOldFileWholeAndNoTemporary) {
 TEST_F(FileSupportTest, ReadOnlyFileIsRefusedEvenForRoot) {
   Put("KDX.CFG", "keep");
   chmod(HostPath("KDX.CFG").c_str(), 0444);
-  EXPECT_EQ(Save(DosPath("KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(Save(DosPath("KDX.CFG"), "lost"), DosErrorAccessDenied);
   EXPECT_EQ(Get("KDX.CFG"), "keep");
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
   fs::create_directory(HostPath("DIR"));
-  EXPECT_EQ(Save(DosPath("DIR"), "x"), DosAccessDenied);
-  EXPECT_EQ(Save(DosPath("NODIR\\KDX.CFG"), "x"), DosPathNotFound);
+  EXPECT_EQ(Save(DosPath("DIR"), "x"), DosErrorAccessDenied);
+  EXPECT_EQ(Save(DosPath("NODIR\\KDX.CFG"), "x"), DosErrorPathNotFound);
 }
 
 TEST_F(FileSupportTest, OnlyARegularFileIsReplaced) {
@@ -241,7 +245,7 @@ TEST_F(FileSupportTest, OnlyARegularFileIsReplaced) {
   if (device) fs::create_symlink("DEVICE", HostPath("TO-DEVICE"));
   for (const char* name : {"FIFO", "TO-FIFO", "TO-DEVICE"}) {
     if (!device && std::string(name) == "TO-DEVICE") continue;
-    EXPECT_EQ(Save(DosPath(name), "x"), DosAccessDenied) << name;
+    EXPECT_EQ(Save(DosPath(name), "x"), DosErrorAccessDenied) << name;
   }
   EXPECT_TRUE(fs::is_fifo(HostPath("FIFO")));
   EXPECT_TRUE(fs::is_symlink(HostPath("TO-FIFO")));
@@ -257,7 +261,7 @@ TEST_F(FileSupportTest, OnlyARegularFileIsReplaced) {
 TEST_F(FileSupportTest, LoopOfLinksIsPathNotFound) {
   fs::create_symlink("LOOP2", HostPath("LOOP"));
   fs::create_symlink("LOOP", HostPath("LOOP2"));
-  EXPECT_EQ(Save(DosPath("LOOP"), "x"), DosPathNotFound);
+  EXPECT_EQ(Save(DosPath("LOOP"), "x"), DosErrorPathNotFound);
   EXPECT_EQ(Names(), (std::vector<std::string>{"LOOP", "LOOP2"}));
 }
 
@@ -271,10 +275,10 @@ TEST_F(FileSupportTest, RefusedRenameLeavesWhatIsThereAndNoTemporary) {
   fs::rename(HostPath("KDX.CFG"), HostPath("OLD.CFG"));
   fs::create_directory(HostPath("KDX.CFG"));
   fs::rename(HostPath("OLD.CFG"), HostPath("KDX.CFG/OLD.CFG"));
-  EXPECT_EQ(CommitReplacement(handle), DosAccessDenied);
+  EXPECT_EQ(CommitReplacement(handle), DosErrorAccessDenied);
   EXPECT_EQ(Get("KDX.CFG/OLD.CFG"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
-  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+  EXPECT_EQ(CommitReplacement(handle), DosErrorInvalidHandle);
 }
 
 TEST_F(FileSupportTest, LinkTargetIsReplacedAndTheLinkStays) {
@@ -306,7 +310,7 @@ TEST_F(FileSupportTest, ResetEndsUnfinishedReplacements) {
   StartMachine(host::MachineSetup{});
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
   EXPECT_EQ(Get("KDX.CFG"), "old");
-  EXPECT_EQ(CommitReplacement(handle), DosInvalidHandle);
+  EXPECT_EQ(CommitReplacement(handle), DosErrorInvalidHandle);
 }
 
 // Named temporaries (where a file system has no unnamed files) of a process
@@ -344,7 +348,7 @@ TEST_F(FileSupportTest, FileSwappedDuringTheSaveIsNotReplaced) {
   ASSERT_EQ(CreateReplacement(DosPath("KDX.CFG").c_str(), 3, handle), DosOk);
   ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), DosOk);
   fs::rename(HostPath("OTHER"), HostPath("KDX.CFG"));
-  EXPECT_EQ(CommitReplacement(handle), DosAccessDenied);
+  EXPECT_EQ(CommitReplacement(handle), DosErrorAccessDenied);
   EXPECT_EQ(Get("KDX.CFG"), "the other program's");
   EXPECT_EQ(Names(), std::vector<std::string>{"KDX.CFG"});
   EXPECT_NE(host::FileFailureNote().find("another file took its place"), std::string::npos)
@@ -365,7 +369,7 @@ TEST_F(FileSupportTest, ProtectedLinkInASharedDirectoryIsNotFollowed) {
   Put("victim", "keep");
   fs::create_symlink(HostPath("victim"), HostPath("shared/KDX.CFG"));
   ASSERT_EQ(lchown(HostPath("shared/KDX.CFG").c_str(), 65534, 65534), 0);
-  EXPECT_EQ(Save(DosPath("shared\\KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(Save(DosPath("shared\\KDX.CFG"), "lost"), DosErrorAccessDenied);
   EXPECT_EQ(Get("victim"), "keep");
 }
 
@@ -375,7 +379,7 @@ TEST_F(FileSupportTest, FailureNoteNamesTheFileWithItsControlBytesWrittenOut) {
   fs::create_directory(HostPath("a\x1b[2Jb"));
   Put("a\x1b[2Jb/KDX.CFG", "keep");
   chmod(HostPath("a\x1b[2Jb/KDX.CFG").c_str(), 0444);
-  EXPECT_EQ(Save(DosPath("a\x1b[2Jb\\KDX.CFG"), "lost"), DosAccessDenied);
+  EXPECT_EQ(Save(DosPath("a\x1b[2Jb\\KDX.CFG"), "lost"), DosErrorAccessDenied);
   EXPECT_EQ(host::FileFailureNote(), "kdxcfg: cannot write " + directory_ +
                                          "/a\\x1B[2Jb/KDX.CFG: it is read-only (its owner may "
                                          "not write it)");
@@ -433,17 +437,17 @@ TEST_F(RescueTest, FailureComesAtTheCommitWithTheBytesInARescueFile) {
   const std::string state = places_.path() + "/state/kdxcfg";
   const Case cases[] = {
       {"read-only file", [this] { chmod(HostPath("KDX.CFG").c_str(), 0444); }, "KDX.CFG",
-       DosAccessDenied, "it is read-only", HostPath("KDX.CFG.save")},
-      {"a write fails half-way", [] { host::FailWritesAfter(3, DosWriteFault); }, "KDX.CFG",
-       DosWriteFault, "Input/output error", HostPath("KDX.CFG.save")},
-      {"its directory is gone", [] {}, "GONE/KDX.CFG", DosPathNotFound, "No such file or directory",
-       state + "/KDX.CFG.save"},
+       DosErrorAccessDenied, "it is read-only", HostPath("KDX.CFG.save")},
+      {"a write fails half-way", [] { host::FailWritesAfter(3, DosErrorWriteFault); }, "KDX.CFG",
+       DosErrorWriteFault, "Input/output error", HostPath("KDX.CFG.save")},
+      {"its directory is gone", [] {}, "GONE/KDX.CFG", DosErrorPathNotFound,
+       "No such file or directory", state + "/KDX.CFG.save"},
       {"no state directory to be had",
        [this] {
          std::ofstream(places_.path() + "/file") << "x";
          setenv("XDG_STATE_HOME", (places_.path() + "/file").c_str(), 1);
        },
-       "GONE/KDX.CFG", DosPathNotFound, "No such file or directory",
+       "GONE/KDX.CFG", DosErrorPathNotFound, "No such file or directory",
        places_.path() + "/tmp/KDX.CFG.save"},
   };
   const mode_t mask = umask(0377);  // the rescue file is 0600 whatever the umask
@@ -534,7 +538,7 @@ TEST_F(RescueTest, TableThatNoPlaceTakesIsSaidToBeLost) {
   close(ends[0]);
   waitpid(child, nullptr, 0);
   if (line == "skip") GTEST_SKIP() << "needs a mount namespace of its own (root)";
-  EXPECT_EQ(line, std::to_string(DosPathNotFound) + " |kdxcfg: " + HostPath("KDX.CFG") +
+  EXPECT_EQ(line, std::to_string(DosErrorPathNotFound) + " |kdxcfg: " + HostPath("KDX.CFG") +
                       " was not saved (Path not found), and no rescue file could be written (in " +
                       directory_ + ": No such file or directory; in " + places_.path() +
                       "/state/kdxcfg: Read-only file system; in /tmp: Read-only file system): "

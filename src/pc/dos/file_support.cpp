@@ -95,7 +95,7 @@ DosError Attributes(const char* path, uint16_t& attributes) {
 
 bool NameIsFree(const char* path) {
   uint16_t attributes;
-  return Attributes(path, attributes) == DosFileNotFound;
+  return Attributes(path, attributes) == DosErrorFileNotFound;
 }
 
 // Moves the file pointer to `offset` from the start or the end; `position`
@@ -135,7 +135,7 @@ DosError EndAt(FileHandle handle, uint16_t end) {
   if (error == DosOk) WriteBytes(handle, &mark, 0);
   if (error == DosOk) error = Seek(handle, MoveFromEnd, 0, size);
   if (error != DosOk) return error;
-  return size == end || (marked && size > end) ? DosOk : DosWriteFault;
+  return size == end || (marked && size > end) ? DosOk : DosErrorWriteFault;
 }
 
 uint16_t Length(const char* text) {
@@ -181,7 +181,7 @@ bool CopyPath(const char* path, char* copy) {
 // exists, from DOS 3 on; DOS 2 has only the plain create, which the check
 // before it keeps off an existing file.
 DosError CreateFree(const char* path, bool createNew, FileHandle& handle) {
-  if (!NameIsFree(path)) return DosFileExists;
+  if (!NameIsFree(path)) return DosErrorFileExists;
   Registers registers = {};
   registers.cx = 0;  // an ordinary file
   DosError error = CallWithPath(createNew ? DosCreateNewFile : DosCreateFile, 0, path, registers);
@@ -192,7 +192,7 @@ DosError CreateFree(const char* path, bool createNew, FileHandle& handle) {
 // The new file under the candidate's .NEW name, made only where neither of
 // the candidate's names exists.
 DosError CreateOwnFile(bool createNew, FileHandle& handle) {
-  if (!NameIsFree(Sibling(OldName))) return DosFileExists;
+  if (!NameIsFree(Sibling(OldName))) return DosErrorFileExists;
   return CreateFree(Sibling(NewName), createNew, handle);
 }
 
@@ -223,7 +223,7 @@ DosError OpenInPlace(uint16_t byteCount, uint32_t clusterBytes, bool emptyMayGro
   uint32_t& size = replacement.oldSize;
   error = Seek(handle, MoveFromEnd, 0, size);
   uint32_t held = (size + clusterBytes - 1) / clusterBytes * clusterBytes;
-  if (error == DosOk && byteCount > held && !(emptyMayGrow && size == 0)) error = DosDiskFull;
+  if (error == DosOk && byteCount > held && !(emptyMayGrow && size == 0)) error = DosErrorDiskFull;
   uint32_t position;
   if (error == DosOk) error = Seek(handle, MoveFromStart, 0, position);
   if (error != DosOk) CloseHandle(handle);
@@ -276,15 +276,15 @@ DosError CloseFile(FileHandle handle) {
 }
 
 DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& handle) {
-  if (replacement.open) return DosTooManyOpenFiles;
+  if (replacement.open) return DosErrorTooManyOpenFiles;
   // The save's own names are as long as KDX.CFG's or longer.
   if (!CopyPath(path, replacement.target) || DirectoryLength(path) + sizeof NewName > MaxPath)
-    return DosPathNotFound;
+    return DosErrorPathNotFound;
 
   uint16_t attributes;
   DosError error = Attributes(path, attributes);
-  if (error == DosOk && (attributes & Untouchable) != 0) return DosAccessDenied;
-  if (error != DosOk && error != DosFileNotFound) return error;
+  if (error == DosOk && (attributes & Untouchable) != 0) return DosErrorAccessDenied;
+  if (error != DosOk && error != DosErrorFileNotFound) return error;
   replacement.targetExists = error == DosOk;
   replacement.inPlace = false;
   replacement.byteCount = byteCount;
@@ -298,7 +298,7 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   registers.dx = driveLength == 0 ? 0 : static_cast<uint16_t>((target[0] & CapitalMask) - 'A' + 1);
   Call(registers);
   uint32_t clusterBytes = static_cast<uint32_t>(registers.ax) * registers.cx;
-  if (registers.ax == FreeSpaceNoDrive || clusterBytes == 0) return DosInvalidDrive;
+  if (registers.ax == FreeSpaceNoDrive || clusterBytes == 0) return DosErrorInvalidDrive;
   uint32_t needed = (byteCount + clusterBytes - 1) / clusterBytes;
   // A directory other than a root may have to grow by a cluster for the
   // new name.
@@ -311,7 +311,7 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   // every other failure end the search. Where all 36 pairs are taken and
   // KDX.CFG cannot be rewritten in place either, the cause is too many
   // files, not a full disk.
-  DosError failure = DosDiskFull;
+  DosError failure = DosErrorDiskFull;
   bool createNew = false;
   if (registers.bx >= needed) {
     registers = Registers{};
@@ -325,16 +325,16 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
         replacement.handle = handle;
         return DosOk;
       }
-      if (error != DosFileExists) break;
+      if (error != DosErrorFileExists) break;
       if (replacement.candidate == LastCandidate) {
-        failure = DosTooManyOpenFiles;
+        failure = DosErrorTooManyOpenFiles;
         break;
       }
       replacement.candidate =
           replacement.candidate == '9' ? 'A' : static_cast<char>(replacement.candidate + 1);
     }
-    if (error != DosFileExists && error != DosAccessDenied && error != DosFileNotFound &&
-        error != DosPathNotFound)
+    if (error != DosErrorFileExists && error != DosErrorAccessDenied &&
+        error != DosErrorFileNotFound && error != DosErrorPathNotFound)
       return error;
   }
 
@@ -342,16 +342,16 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   // fit in the clusters it holds. Where only the names were lacking, an
   // empty target may grow, and a missing one is made: there is no old table
   // to keep.
-  bool namesOnly = failure == DosTooManyOpenFiles;
+  bool namesOnly = failure == DosErrorTooManyOpenFiles;
   if (replacement.targetExists) {
     error = OpenInPlace(byteCount, clusterBytes, namesOnly, handle);
   } else if (namesOnly) {
     replacement.oldSize = 0;
     error = CreateFree(replacement.target, createNew, handle);
     // A directory without room for the name.
-    if (error == DosFileExists || error == DosAccessDenied || error == DosFileNotFound ||
-        error == DosPathNotFound)
-      error = DosDiskFull;
+    if (error == DosErrorFileExists || error == DosErrorAccessDenied ||
+        error == DosErrorFileNotFound || error == DosErrorPathNotFound)
+      error = DosErrorDiskFull;
   } else {
     return failure;
   }
@@ -360,7 +360,7 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
     replacement.open = true;
     replacement.handle = handle;
   }
-  return error == DosDiskFull ? failure : error;
+  return error == DosErrorDiskFull ? failure : error;
 }
 
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
@@ -368,7 +368,7 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
   if (count == 0) return DosOk;
   // The room of a save was checked for the bytes it announced, no more.
   if (replacement.open && handle == replacement.handle) {
-    if (count > replacement.bytesLeft) return DosDiskFull;
+    if (count > replacement.bytesLeft) return DosErrorDiskFull;
     replacement.bytesLeft = static_cast<uint16_t>(replacement.bytesLeft - count);
   }
   Registers registers = {};
@@ -378,11 +378,11 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
   DosError error = CallWithHandle(DosWriteFile, 0, handle, registers);
   if (error != DosOk) return error;
   // DOS reports a full disk as a write that stops short.
-  return registers.ax == count ? DosOk : DosDiskFull;
+  return registers.ax == count ? DosOk : DosErrorDiskFull;
 }
 
 DosError CommitReplacement(FileHandle handle) {
-  if (!replacement.open || handle != replacement.handle) return DosInvalidHandle;
+  if (!replacement.open || handle != replacement.handle) return DosErrorInvalidHandle;
 
   // A rewrite in place ends the file where the new contents end. INT 21h
   // 68h is DOS 3.3's; before it, closing the file writes it out.
@@ -391,7 +391,7 @@ DosError CommitReplacement(FileHandle handle) {
     error = EndAt(handle, static_cast<uint16_t>(replacement.byteCount - replacement.bytesLeft));
   Registers registers = {};
   if (error == DosOk) error = CallWithHandle(DosCommitFile, 0, handle, registers);
-  if (error != DosOk && error != DosInvalidFunction) {
+  if (error != DosOk && error != DosErrorInvalidFunction) {
     RemoveOwnFile();
     return error;
   }

@@ -75,13 +75,13 @@ void GetCurrentDirectory(Registers& registers) {
   uint8_t number = LowByte(registers.dx);
   int index = number == 0 ? machine::CurrentDriveIndex() : number - 1;
   if (!machine::DrivePresent(index)) {
-    SetError(registers, DosInvalidDrive);
+    SetError(registers, DosErrorInvalidDrive);
     return;
   }
   std::string directory;
   switch (machine::AccessDrive(index)) {
     case machine::DriveAccess::Failed:
-      SetError(registers, DosFailedByHandler);
+      SetError(registers, DosErrorFailedByHandler);
       return;
     case machine::DriveAccess::Ignored:
       break;  // as if the drive had given nothing: the root
@@ -93,7 +93,7 @@ void GetCurrentDirectory(Registers& registers) {
   // current directory can. A longer host directory cannot be given whole,
   // and a cut one would name another directory: path not found.
   if (directory.size() > 63) {
-    SetError(registers, DosPathNotFound);
+    SetError(registers, DosErrorPathNotFound);
     return;
   }
   machine::PokeBytes(registers.ds, registers.si, directory.data(), directory.size());
@@ -161,15 +161,15 @@ void FindFirst(Registers& registers) {
   // only ever looks for one file by its exact name: no pattern matching.
   std::string spec = ReadAsciiz(registers.ds, registers.dx, 256);
   if (spec.size() == 256) {  // no end within reach: not a path
-    SetError(registers, DosPathNotFound);
+    SetError(registers, DosErrorPathNotFound);
     return;
   }
   std::string rest;
   int index = machine::DriveOfPath(spec, rest);
   std::string hostPath;
   DosError error = machine::ResolveDosPath(spec, hostPath);
-  if (error == DosFileNotFound) {
-    SetError(registers, DosNoMoreFiles);
+  if (error == DosErrorFileNotFound) {
+    SetError(registers, DosErrorNoMoreFiles);
     return;
   }
   if (error != DosOk) {
@@ -178,14 +178,15 @@ void FindFirst(Registers& registers) {
   }
   struct stat info;
   if (::stat(hostPath.c_str(), &info) != 0) {
-    SetError(registers, errno == ENOENT ? machine::MissingPathError(hostPath) : DosPathNotFound);
+    SetError(registers,
+             errno == ENOENT ? machine::MissingPathError(hostPath) : DosErrorPathNotFound);
     return;
   }
   uint8_t attribute = AttributeOf(info);
   // Hidden, system and directory entries are found only when asked for.
   uint8_t search = LowByte(registers.cx);
   if ((attribute & (AttributeHidden | AttributeSystem | AttributeDirectory) & ~search) != 0) {
-    SetError(registers, DosNoMoreFiles);
+    SetError(registers, DosErrorNoMoreFiles);
     return;
   }
   std::string name = hostPath.substr(hostPath.find_last_of('/') + 1);

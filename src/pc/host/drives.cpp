@@ -209,23 +209,24 @@ DosError MissingPathError(const std::string& hostPath) {
   std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
   struct stat info;
   bool parentIsDirectory = ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  return parentIsDirectory ? DosFileNotFound : DosPathNotFound;
+  return parentIsDirectory ? DosErrorFileNotFound : DosErrorPathNotFound;
 }
 
 DosError ResolveDosPath(const std::string& dosPath, std::string& hostPath) {
   std::string rest;
   int index = DriveOfPath(dosPath, rest);
-  if (index < 0 || index >= DriveCount || !Drives().drives[index].present) return DosPathNotFound;
+  if (index < 0 || index >= DriveCount || !Drives().drives[index].present)
+    return DosErrorPathNotFound;
   switch (AccessDrive(index)) {
     case DriveAccess::Failed:
-      return DosFailedByHandler;
+      return DosErrorFailedByHandler;
     case DriveAccess::Ignored:
-      return DosFileNotFound;
+      return DosErrorFileNotFound;
     case DriveAccess::Ready:
       break;
   }
   hostPath = HostPathOf(dosPath);
-  return hostPath.empty() ? DosPathNotFound : DosOk;
+  return hostPath.empty() ? DosErrorPathNotFound : DosOk;
 }
 
 }  // namespace machine

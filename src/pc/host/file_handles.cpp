@@ -25,34 +25,34 @@ FileState& Files() {
 DosError DosErrorOf(int error, Operation operation) {
   switch (error) {
     case ENOENT:
-      return DosFileNotFound;
+      return DosErrorFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return DosPathNotFound;
+      return DosErrorPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-      return DosAccessDenied;
+      return DosErrorAccessDenied;
     case EMFILE:
     case ENFILE:
-      return DosTooManyOpenFiles;
+      return DosErrorTooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return DosDiskFull;
+      return DosErrorDiskFull;
     default:
       break;
   }
-  if (operation == Operation::Read) return DosReadFault;
-  if (operation == Operation::Write) return DosWriteFault;
-  return DosGeneralFailure;
+  if (operation == Operation::Read) return DosErrorReadFault;
+  if (operation == Operation::Write) return DosErrorWriteFault;
+  return DosErrorGeneralFailure;
 }
 
 int ErrnoOf(DosError error) {
-  return error == DosDiskFull ? ENOSPC : error == DosAccessDenied ? EACCES : EIO;
+  return error == DosErrorDiskFull ? ENOSPC : error == DosErrorAccessDenied ? EACCES : EIO;
 }
 
 void Note(const char* verb, const std::string& path, const std::string& reason) {
@@ -134,7 +134,7 @@ DosError WriteAll(int descriptor, const uint8_t* bytes, size_t count, int& failu
     }
     if (written == 0) {
       failure = ENOSPC;
-      return DosDiskFull;
+      return DosErrorDiskFull;
     }
     bytes += written;
     count -= static_cast<size_t>(written);
@@ -153,7 +153,7 @@ void ResetFiles() {
   }
   state.failingWrites = false;
   state.writeBudget = 0;
-  state.writeError = DosDiskFull;
+  state.writeError = DosErrorDiskFull;
   state.failureNote.clear();
   state.savedPath.clear();
   state.rescue = files::RescueRecord();
@@ -197,7 +197,7 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
   std::string hostPath;
   DosError error = host::machine::ResolveDosPath(path, hostPath);
   if (error != DosOk) return error;
-  if (!files::NewHandle(handle)) return DosTooManyOpenFiles;
+  if (!files::NewHandle(handle)) return DosErrorTooManyOpenFiles;
   // Only a regular file is read. Opened without blocking, so that a FIFO or
   // a device cannot hold the open up before it is seen for what it is.
   int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -211,7 +211,7 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
       ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(descriptor);
     files::Note("read", hostPath, "it is not a regular file");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   files::OpenFile& file = files::Files().files[handle - files::FirstHandle];
   file.kind = files::OpenKind::Reading;
@@ -223,7 +223,7 @@ DosError OpenFileForReading(const char* path, FileHandle& handle) {
 DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& bytesRead) {
   files::Files().failureNote.clear();
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Reading);
-  if (file == nullptr) return DosInvalidHandle;
+  if (file == nullptr) return DosErrorInvalidHandle;
   if (files::Files().readCheck) files::Files().readCheck();
   for (;;) {
     ssize_t count = ::read(file->descriptor, buffer, size);
@@ -243,7 +243,7 @@ DosError ReadFile(FileHandle handle, uint8_t* buffer, uint16_t size, uint16_t& b
 DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
   files::Files().failureNote.clear();
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Reading);
-  if (file == nullptr) return DosInvalidHandle;
+  if (file == nullptr) return DosErrorInvalidHandle;
   struct stat info;
   if (::fstat(file->descriptor, &info) != 0) {
     return files::Failed("read", file->shownPath, errno, files::Operation::Read);
@@ -261,7 +261,7 @@ DosError StampOpenFile(FileHandle handle, FileStamp& stamp) {
 // Closing keeps the note: a read that failed is followed by its close.
 DosError CloseFile(FileHandle handle) {
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Reading);
-  if (file == nullptr) return DosInvalidHandle;
+  if (file == nullptr) return DosErrorInvalidHandle;
   files::ReleaseFile(*file);
   return DosOk;
 }

@@ -58,7 +58,7 @@ struct FileState {
   std::vector<OpenFile> files = std::vector<OpenFile>(MaxOpenFiles);
   bool failingWrites = false;
   size_t writeBudget = 0;
-  DosError writeError = DosDiskFull;
+  DosError writeError = DosErrorDiskFull;
   unsigned temporaryCounter = 0;
   std::string failureNote;
   std::string savedPath;  // the file the last committed replacement put in place

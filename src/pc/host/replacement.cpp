@@ -98,7 +98,7 @@ DosError CommitByRename(OpenFile& file) {
   bool expected = file.existed || file.createdEmpty;
   if (present != expected || (present && !SameFile(info, file.originalInfo))) {
     Note("write", file.shownPath, "another file took its place while it was being saved");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   if (::rename(file.temporaryPath.c_str(), file.targetPath.c_str()) != 0) {
     return Failed("write", file.shownPath, errno, Operation::Write);
@@ -141,22 +141,22 @@ DosError OpenOriginal(OpenFile& file, const std::string& hostPath) {
   // name stays what it is.
   if (!S_ISREG(file.originalInfo.st_mode)) {
     Note("write", hostPath, "it is not a regular file");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   if (machine::MarkedHidden(file.originalInfo)) {
     Note("write", hostPath, "it is hidden");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   if (!PathOfDescriptor(descriptor, file.targetPath)) {
     Note("write", hostPath, "its place in the file system cannot be told");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   file.existed = !file.createdEmpty;
   // The owner write bit stands for DOS's read-only attribute, so it holds
   // for every user, root included.
   if (file.existed && (file.originalInfo.st_mode & S_IWUSR) == 0) {
     Note("write", hostPath, "it is read-only (its owner may not write it)");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   return DosOk;
 }
@@ -197,7 +197,7 @@ DosError StartReplacement(OpenFile& file, const std::string& hostPath) {
     if ((failure == EACCES || failure == EPERM) && OpenForRewrite(file)) return DosOk;
     if (failure == ENOENT) {
       Note("write", hostPath, std::strerror(ENOENT));
-      return DosPathNotFound;  // the file's directory itself is missing
+      return DosErrorPathNotFound;  // the file's directory itself is missing
     }
     return Failed("write", hostPath, failure, Operation::Open);
   }
@@ -245,7 +245,7 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
   std::string hostPath;
   DosError error = host::machine::ResolveDosPath(path, hostPath);
   if (error != DosOk) return error;
-  if (!files::NewHandle(handle)) return DosTooManyOpenFiles;
+  if (!files::NewHandle(handle)) return DosErrorTooManyOpenFiles;
   files::OpenFile& file = files::Files().files[handle - files::FirstHandle];
   file.kind = files::OpenKind::Replacement;
   file.bytesLeft = byteCount;
@@ -265,11 +265,11 @@ DosError CreateReplacement(const char* path, uint16_t byteCount, FileHandle& han
 DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
   files::Files().failureNote.clear();
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Replacement);
-  if (file == nullptr) return DosInvalidHandle;
+  if (file == nullptr) return DosErrorInvalidHandle;
   // As on DOS, whose room was checked for the bytes announced.
   if (count > file->bytesLeft) {
     files::Note("write", file->shownPath, "more bytes than announced");
-    return DosDiskFull;
+    return DosErrorDiskFull;
   }
   file->bytesLeft -= count;
   if (file->inPlace || file->rescuing)
@@ -287,7 +287,7 @@ DosError WriteFile(FileHandle handle, const uint8_t* bytes, uint16_t count) {
 DosError CommitReplacement(FileHandle handle) {
   files::Files().failureNote.clear();
   files::OpenFile* file = files::FileOf(handle, files::OpenKind::Replacement);
-  if (file == nullptr) return DosInvalidHandle;
+  if (file == nullptr) return DosErrorInvalidHandle;
   DosError error = DosOk;
   if (file->heldError != DosOk) {
     error = file->heldError;

@@ -79,7 +79,7 @@ DosError CommitInPlace(OpenFile& file) {
   struct stat info;
   if (::fstat(file.original, &info) != 0 || info.st_size > MaxInPlaceSize) {
     Note("write", file.shownPath, "it is too large to rewrite in place");
-    return DosAccessDenied;
+    return DosErrorAccessDenied;
   }
   std::string oldBytes;
   if (!ReadWhole(file.original, oldBytes)) {

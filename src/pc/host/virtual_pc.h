@@ -179,9 +179,9 @@ bool InterruptsEnabled();
 // ---------------------------------------------------------------- faults
 
 // The next WriteFile stops after `bytesWritten` more bytes and fails with
-// `error` (DosDiskFull by default); later writes go on failing until
+// `error` (DosErrorDiskFull by default); later writes go on failing until
 // ResetMachine. For testing what a failed save leaves behind.
-void FailWritesAfter(size_t bytesWritten, DosError error = DosDiskFull);
+void FailWritesAfter(size_t bytesWritten, DosError error = DosErrorDiskFull);
 
 // ------------------------------------------------------- file failures
 
