@@ -37,6 +37,8 @@ PAGE_BYTES = page_diff.PAGE_BYTES
 EXIT_LEVELS = tuple(range(256))
 HOST_FILES = {"KEYS.SCR", "PAGES.DMP", "SCREEN.TXT"}
 CASE_SECONDS = 20
+# What DOSBox-X may take for each key of a case on top of that.
+DOSBOX_X_SECONDS_PER_KEY = 0.1
 MACHINES = (("vgaonly", 45), ("svga_s3", 10), ("ega", 15), ("cga", 15), ("hercules", 15))
 # DOSBox-X has the MDA and the MCGA too.
 DOSBOX_X_MACHINES = (("mda", 10), ("mcga", 10))
@@ -484,11 +486,17 @@ def run_dos_batch(cases, drive, program, log, emulator):
     dosbox_conf(cases[0].machine, conf)
     if emulator == "dosbox-x":
         # It writes C: back when the batch has ended, or when a case ran
-        # longer than CASE_SECONDS.
+        # longer than its time: CASE_SECONDS, and more for a long session,
+        # which DOSBox-X, slower than DOSBox and watched only through its
+        # console lines, may run for minutes between two of them.
+        def case_seconds(case):
+            return CASE_SECONDS + len(case.script.keys) * DOSBOX_X_SECONDS_PER_KEY
+        idle = max(case_seconds(case) for case in cases)
+        total = 60 + sum(case_seconds(case) for case in cases)
         with open(log, "ab") as out:
             subprocess.run(["node", os.path.join(HERE, "dosbox_x_run.js"), "--conf", conf,
-                            "--drive", drive, "--log", log, "--idle", str(CASE_SECONDS),
-                            "--timeout", str(60 + CASE_SECONDS * len(cases)), "--", "call RUN.BAT"],
+                            "--drive", drive, "--log", log, "--idle", "%d" % idle,
+                            "--timeout", "%d" % total, "--", "call RUN.BAT"],
                            stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         return [c for c in cases if not os.path.exists(os.path.join(drive, c.name, "EXIT.TXT"))]
     with open(conf, "a") as autoexec:
