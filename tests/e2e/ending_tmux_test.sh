@@ -11,6 +11,7 @@ set -uo pipefail
 program=${1:?usage: ending_tmux_test.sh PATH-TO-kdxcfg}
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh" ending
+source "$(dirname "$0")/../lib/kdx_cfg.sh"  # cfg_line
 
 session=""
 on_failure() {
@@ -35,7 +36,6 @@ kdxcfg_pid() {
       }
     }'
 }
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
 
 # A 20 GB KDX.CFG without a line end: read to its end it would take minutes.
@@ -44,7 +44,8 @@ mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
 truncate -s 20G "$dir/KDX.CFG"
 start huge "$dir" ./kdxcfg
-wait_for test -n "$(kdxcfg_pid)"
+kdxcfg_started() { [ -n "$(kdxcfg_pid)" ]; }
+wait_for kdxcfg_started
 pid=$(kdxcfg_pid)
 sleep 0.5
 check "kdxcfg is still reading the huge file" kill -0 "$pid"

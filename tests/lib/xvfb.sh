@@ -1,0 +1,35 @@
+# An X server of the test's own (source it): xvfb_start starts Xvfb on a
+# display number nobody else uses (-displayfd: Xvfb picks a free one and
+# writes it to the descriptor given), so that tests may run X servers side
+# by side, and points DISPLAY at it; xvfb_stop ends it.
+#
+#   xvfb_start DIRECTORY SCREEN LIFETIME
+#
+# SCREEN is Xvfb's WIDTHxHEIGHTxDEPTH; LIFETIME bounds the server in seconds
+# in case the script is killed before its cleanup; DIRECTORY gets the
+# server's display file and log (xvfb.log). Returns 1, with "SKIP: Xvfb did
+# not start:" and the log printed, when the server does not come up within
+# 10 s; the caller then exits 77 (a skip).
+
+# wait_for.
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
+xvfb_pid=""
+xvfb_start() {
+  local dir=$1 screen=$2 lifetime=$3
+  timeout "$lifetime" Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for -i 0.1 eval '[ -s "$dir/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null'
+  if [ ! -s "$dir/display" ]; then
+    echo "SKIP: Xvfb did not start:"
+    sed 's/^/  /' "$dir/xvfb.log"
+    return 1
+  fi
+  export DISPLAY=":$(head -n 1 "$dir/display")"
+}
+
+xvfb_stop() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+}
