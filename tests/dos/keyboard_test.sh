@@ -21,18 +21,12 @@ set -uo pipefail
 program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]}
 shots=${2:-}
 source "$(dirname "$0")/dosbox_lib.sh"
+source "$(dirname "$0")/../lib/scratch.sh"
 source "$(dirname "$0")/../lib/xvfb.sh"
 
-scratch=$(mktemp -d)
+scratch_start
 dosbox_pid=""
-cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null
-  xvfb_stop
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+stop_at_exit dosbox_pid
 
 run=""  # the run the checks are about
 
@@ -148,6 +142,17 @@ end_run() {
   fi
 }
 
+# The end of a run, on the main screen: Escape and y save the table, and
+# the program ends (end_run).
+save_and_end() {
+  snap main-screen
+  keys Escape
+  redraw
+  text y
+  keys Return
+  end_run
+}
+
 # The names in a directory, sorted, on one line.
 files_in() { find "$1" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' '; }
 # The exit code that the DOS commands after KDXCFG recorded.
@@ -218,13 +223,7 @@ if start_dosbox "$drive" 'cd \KDX' 'KDXCFG'; then
   redraw
   keys Insert
   redraw
-  # Escape, y: saved.
-  snap main-screen
-  keys Escape
-  redraw
-  text y
-  keys Return
-  end_run
+  save_and_end
 else
   fail "$run: DOSBox did not come up with KDXCFG running"
   snap start
@@ -252,12 +251,7 @@ if start_dosbox "$drive" 'CD \OTHER' 'C:\KDX\KDXCFG'; then
   text 'feh ~'
   keys Return
   redraw
-  snap main-screen
-  keys Escape
-  redraw
-  text y
-  keys Return
-  end_run
+  save_and_end
 else
   fail "$run: DOSBox did not come up with KDXCFG running"
   snap start

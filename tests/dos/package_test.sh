@@ -17,19 +17,13 @@
 set -uo pipefail
 zip=$1 image=$2 program=$3 sample=$4 host=$5
 source "$(dirname "$0")/dosbox_lib.sh"
+source "$(dirname "$0")/../lib/scratch.sh"
 source "$(dirname "$0")/../lib/xvfb.sh"
 export MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
 
-scratch=$(mktemp -d)
+scratch_start
 dosbox_pid=""
-cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null
-  xvfb_stop
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+stop_at_exit dosbox_pid
 
 version=$("$host" --version | sed -n 's/^kdxcfg //p')
 check "the program has a version (kdxcfg --version: $version)" test -n "$version"

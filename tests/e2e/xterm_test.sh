@@ -16,6 +16,7 @@ export LC_ALL=C.UTF-8
 lib="$(dirname "$0")/../lib"
 source "$lib/check.sh"
 source "$lib/wait.sh"
+source "$lib/scratch.sh"
 source "$lib/xvfb.sh"
 source "$lib/kdx_cfg.sh"
 on_failure() {
@@ -26,15 +27,9 @@ on_failure() {
 }
 need_tools Xvfb xterm xdotool
 
-scratch=$(mktemp -d)
+scratch_start
 xterm_pid=""
-cleanup() {
-  [ -z "$xterm_pid" ] || kill "$xterm_pid" 2>/dev/null
-  xvfb_stop
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+stop_at_exit xterm_pid
 
 # An X server of the test's own, living no longer than ctest lets the test.
 xvfb_start "$scratch" 1024x768x24 180 || exit 77

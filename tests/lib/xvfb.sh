@@ -1,7 +1,8 @@
 # An X server of the test's own (source it): xvfb_start starts Xvfb on a
 # display number nobody else uses (-displayfd: Xvfb picks a free one and
 # writes it to the descriptor given), so that tests may run X servers side
-# by side, and points DISPLAY at it; xvfb_stop ends it.
+# by side, and points DISPLAY at it; the server ends with the script
+# (scratch.sh's stop_at_exit).
 #
 #   xvfb_start DIRECTORY SCREEN LIFETIME
 #
@@ -11,10 +12,12 @@
 # not start:" and the log printed, when the server does not come up within
 # 10 s; the caller then exits 77 (a skip).
 
-# wait_for.
+# wait_for; stop_at_exit.
 source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 xvfb_pid=""
+stop_at_exit xvfb_pid
 xvfb_start() {
   local dir=$1 screen=$2 lifetime=$3
   timeout "$lifetime" Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" \
@@ -29,7 +32,3 @@ xvfb_start() {
   export DISPLAY=":$(head -n 1 "$dir/display")"
 }
 
-xvfb_stop() {
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-}
