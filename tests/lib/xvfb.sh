@@ -23,7 +23,7 @@ xvfb_start() {
   timeout "$lifetime" Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  wait_for -i 0.1 eval '[ -s "$dir/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null'
+  wait_for -i 0.1 xvfb_answered "$dir/display"
   if [ ! -s "$dir/display" ]; then
     echo "SKIP: Xvfb did not start:"
     sed 's/^/  /' "$dir/xvfb.log"
@@ -32,3 +32,5 @@ xvfb_start() {
   export DISPLAY=":$(head -n 1 "$dir/display")"
 }
 
+# The server has written its display number to FILE, or has ended.
+xvfb_answered() { [ -s "$1" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
