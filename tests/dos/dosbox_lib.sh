@@ -85,6 +85,23 @@ dosbox_run() {
   fi
 }
 
+# DOSBox 0.74 in the X display DISPLAY names, for a test that types at it:
+# started on CONF (its commands in [autoexec]) with its output in LOG,
+# dosbox_pid its process. Returns 0 once its window exists, shows PROGRAM
+# running (DOSBox names the running program in the window title) and has
+# the input focus, so that XTEST key events go to it; 1 if not within 30 s.
+# dosbox_ended then tells whether it has exited.
+dosbox_start_in_x() {  # dosbox_start_in_x CONF LOG PROGRAM
+  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1" >"$2" 2>&1 &
+  dosbox_pid=$!
+  local window
+  window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
+  [ -n "$window" ] || return 1
+  timeout 30 xdotool search --sync --name "Program: +$3" >/dev/null || return 1
+  xdotool windowfocus --sync "$window"
+}
+dosbox_ended() { ! kill -0 "$dosbox_pid" 2>/dev/null; }
+
 # The name by which the commands of dosbox_run name FILE, one of
 # DOSBOX_FILES: its path for DOSBox, which sees the host's files; its own
 # name for DOSBox-X, which gets it beside C:.
@@ -116,13 +133,11 @@ dosbox_exit_code() {
   fi
 }
 
-# The test scripts' pass/fail count, the end-to-end tests' own: pass, fail,
-# check and finish.
-# shellcheck source=../e2e/check_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/check_lib.sh"
-
-# KDX.CFG lines, each padded to 65 characters and ended by CR LF.
-config_lines() {
-  local line
-  for line in "$@"; do printf '%-65s\r\n' "$line"; done
-}
+# The test scripts' pass/fail count (pass, fail, check, finish, need_tools),
+# wait_for, and KDX.CFG's lines (config_lines, cfg_line).
+# shellcheck source=../lib/check.sh
+source "$DOSBOX_LIB_DIR/../lib/check.sh"
+# shellcheck source=../lib/wait.sh
+source "$DOSBOX_LIB_DIR/../lib/wait.sh"
+# shellcheck source=../lib/kdx_cfg.sh
+source "$DOSBOX_LIB_DIR/../lib/kdx_cfg.sh"

@@ -21,46 +21,21 @@ set -uo pipefail
 program=${1:?usage: keyboard_test.sh PATH-TO-KDXCFG.EXE [DIRECTORY-FOR-SCREENSHOTS]}
 shots=${2:-}
 source "$(dirname "$0")/dosbox_lib.sh"
+source "$(dirname "$0")/../lib/scratch.sh"
+source "$(dirname "$0")/../lib/xvfb.sh"
 
-scratch=$(mktemp -d)
-xvfb_pid=""
+scratch_start
 dosbox_pid=""
-cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+stop_at_exit dosbox_pid
 
 run=""  # the run the checks are about
 
 # ------------------------------------------------------------ the X server
-# -displayfd picks a free display and writes its number to the descriptor:
-# other tests may run X servers at the same time. The server, like DOSBox,
-# is bounded by a timeout in case this script is killed before its cleanup.
+# An X server of the test's own, bounded in case this script is killed
+# before its cleanup (DOSBox is too).
 start_x_server() {
-for tool in Xvfb xdotool dosbox; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
-    exit 1
-  fi
-done
-timeout 400 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
-  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "SKIP: Xvfb did not start:"
-  sed 's/^/  /' "$scratch/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+  need_tools Xvfb xdotool dosbox
+  xvfb_start "$scratch" 800x600x24 400 || exit 77
 }
 [ "$DOS_MACHINE" = dosbox-x ] || start_x_server
 
@@ -97,9 +72,8 @@ keep_screens() {
 # ------------------------------------------------------------ DOSBox runs
 # Starts DOSBox (machine vgaonly) on DRIVE as C:, running the DOS commands
 # from C:\ and then recording KDXCFG's exit code in C:\EXIT.TXT, and waits
-# until its window exists and the program has been started in it (DOSBox
-# names the running program in the window title). The window then gets the
-# input focus, so that the XTEST key events go to it.
+# until the program runs in its window and the window has the input focus
+# (dosbox_start_in_x).
 #
 # DOSBox-X's run is laid out instead: its commands, and a key plan that
 # waits for the program, which the keys below add to; end_run runs it.
@@ -118,12 +92,7 @@ start_dosbox() {  # start_dosbox DRIVE COMMAND...
   fi
   # In [autoexec], since DOSBox 0.74 runs at most 11 -c commands.
   printf '%s\n' "mount c \"$drive\"" 'c:' "$@" "${recorder[@]}" exit >>"$conf"
-  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$scratch/$run.log" 2>&1 &
-  dosbox_pid=$!
-  window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
-  [ -n "$window" ] || return 1
-  timeout 30 xdotool search --sync --name 'Program: +KDXCFG' >/dev/null || return 1
-  xdotool windowfocus --sync "$window" || return 1
+  dosbox_start_in_x "$conf" "$scratch/$run.log" KDXCFG || return 1
   # The program reads the keyboard only after its first screen is drawn;
   # keys typed before are kept in the BIOS buffer, but that holds 15.
   sleep 1
@@ -145,16 +114,9 @@ redraw() {
 
 # Waits up to 60 s for DOSBox to end after the program's last key.
 wait_dosbox() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    if ! kill -0 "$dosbox_pid" 2>/dev/null; then
-      wait "$dosbox_pid" 2>/dev/null
-      dosbox_pid=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  wait_for -t 60 -i 0.1 dosbox_ended || return 1
+  wait "$dosbox_pid" 2>/dev/null
+  dosbox_pid=""
 }
 
 # Ends a run: DOSBox must have quit by itself (KDXCFG ended, the commands
@@ -180,8 +142,17 @@ end_run() {
   fi
 }
 
-# One KDX.CFG line: extension, two blanks, viewer, 65 characters and CR LF.
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
+# The end of a run, on the main screen: Escape and y save the table, and
+# the program ends (end_run).
+save_and_end() {
+  snap main-screen
+  keys Escape
+  redraw
+  text y
+  keys Return
+  end_run
+}
+
 # The names in a directory, sorted, on one line.
 files_in() { find "$1" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' '; }
 # The exit code that the DOS commands after KDXCFG recorded.
@@ -252,13 +223,7 @@ if start_dosbox "$drive" 'cd \KDX' 'KDXCFG'; then
   redraw
   keys Insert
   redraw
-  # Escape, y: saved.
-  snap main-screen
-  keys Escape
-  redraw
-  text y
-  keys Return
-  end_run
+  save_and_end
 else
   fail "$run: DOSBox did not come up with KDXCFG running"
   snap start
@@ -286,12 +251,7 @@ if start_dosbox "$drive" 'CD \OTHER' 'C:\KDX\KDXCFG'; then
   text 'feh ~'
   keys Return
   redraw
-  snap main-screen
-  keys Escape
-  redraw
-  text y
-  keys Return
-  end_run
+  save_and_end
 else
   fail "$run: DOSBox did not come up with KDXCFG running"
   snap start

@@ -17,19 +17,13 @@
 set -uo pipefail
 zip=$1 image=$2 program=$3 sample=$4 host=$5
 source "$(dirname "$0")/dosbox_lib.sh"
+source "$(dirname "$0")/../lib/scratch.sh"
+source "$(dirname "$0")/../lib/xvfb.sh"
 export MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
 
-scratch=$(mktemp -d)
-xvfb_pid=""
+scratch_start
 dosbox_pid=""
-cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+stop_at_exit dosbox_pid
 
 version=$("$host" --version | sed -n 's/^kdxcfg //p')
 check "the program has a version (kdxcfg --version: $version)" test -n "$version"
@@ -101,28 +95,13 @@ done
 if [ "$failed" -ne 0 ]; then
   finish "DOS package"
 fi
-for tool in Xvfb xdotool dosbox; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
-    exit 1
-  fi
-done
-# -displayfd: a free display of its own, other tests may run X servers too.
-timeout 300 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
-  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "SKIP: Xvfb did not start:"
-  sed 's/^/  /' "$scratch/xvfb.log"
+need_tools Xvfb xdotool dosbox
+# An X server of the test's own, bounded in case this script is killed
+# before its cleanup.
+if ! xvfb_start "$scratch" 800x600x24 300; then
   echo "DOS package: $passed passed before DOSBox"
   exit 77
 fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
 
 # A copy of the image, and C: only for the exit code that DOSBox's shell
 # can give no other way.
@@ -134,14 +113,8 @@ dosbox_write_conf vgaonly "$conf"
 mapfile -t recorder < <(dosbox_errorlevel_commands 'C:\EXIT.TXT')
 printf '%s\n' "mount c \"$scratch/c\"" "imgmount a \"$floppy\" -t floppy" 'A:' 'KDXCFG' \
   "${recorder[@]}" exit >>"$conf"
-SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" >"$scratch/dosbox.log" 2>&1 &
-dosbox_pid=$!
 started=no
-window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
-if [ -n "$window" ] && timeout 30 xdotool search --sync --name 'Program: +KDXCFG' >/dev/null &&
-  xdotool windowfocus --sync "$window"; then
-  started=yes
-fi
+dosbox_start_in_x "$conf" "$scratch/dosbox.log" KDXCFG && started=yes
 check "DOSBox comes up with KDXCFG running from A:" test "$started" = yes
 if [ "$started" = yes ]; then
   # The main screen with the sample's entries: Insert, an extension typed
@@ -158,15 +131,11 @@ if [ "$started" = yes ]; then
   xdotool type --delay 150 y
   xdotool key Return
 fi
-for ((i = 0; i < 600; i++)); do
-  kill -0 "$dosbox_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$dosbox_pid" 2>/dev/null; then
+if wait_for -t 60 -i 0.1 dosbox_ended; then
+  pass
+else
   fail "KDXCFG ends and DOSBox exits after the last key"
   kill "$dosbox_pid" 2>/dev/null
-else
-  pass
 fi
 wait "$dosbox_pid" 2>/dev/null
 dosbox_pid=""
@@ -174,7 +143,7 @@ dosbox_pid=""
 # The sample is sorted by extension; HTM goes between GIF and PCX.
 {
   head -n 6 "$sample"
-  printf '%-3s  %-60s\r\n' HTM 'LYNX ~'
+  cfg_line HTM 'LYNX ~'
   tail -n +7 "$sample"
 } >"$scratch/expected"
 mtype -i "$floppy" ::/KDX.CFG >"$scratch/saved" 2>&1

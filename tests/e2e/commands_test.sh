@@ -15,9 +15,7 @@ completion=$(realpath "${2:?usage: commands_test.sh PATH-TO-kdxcfg PATH-TO-COMPL
 # on a disk.
 scratch=$(mktemp -d -p "$([ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 source "$(dirname "$0")/tmux_lib.sh" commands  # and LC_ALL=C.UTF-8
-
-# One KDX.CFG line as the program writes it: 65 characters and CR LF.
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
+source "$(dirname "$0")/../lib/kdx_cfg.sh"  # cfg_line
 
 # Runs kdxcfg as a script would: no terminal, no TERM. An argument list may
 # start with NAME=VALUE settings of the environment (a locale).

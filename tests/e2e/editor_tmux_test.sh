@@ -9,6 +9,7 @@ set -uo pipefail
 program=${1:?usage: editor_tmux_test.sh PATH-TO-kdxcfg}
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh" editor
+source "$(dirname "$0")/../lib/kdx_cfg.sh"  # cfg_line
 
 session=""  # the session the checks are about
 dumped=""   # the sessions whose screen a failure has already shown
@@ -50,9 +51,6 @@ ended() { wait_for shows "exit=$1"; }
 # caller waits for its effect before the next key, since Escape and a key
 # close behind it read as Alt+key.
 press() { tm send-keys -t "$session" "$@"; }
-
-# One KDX.CFG line: extension, two blanks, viewer, 65 characters and CR LF.
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 
 # A fresh directory holding a copy of the program.
 program_dir() {  # program_dir NAME

@@ -11,6 +11,7 @@ set -uo pipefail
 program=${1:?usage: ending_tmux_test.sh PATH-TO-kdxcfg}
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh" ending
+source "$(dirname "$0")/../lib/kdx_cfg.sh"  # cfg_line
 
 session=""
 on_failure() {
@@ -35,8 +36,20 @@ kdxcfg_pid() {
       }
     }'
 }
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
+# Deletes the first entry, waits for SHOWN (what the list shows without
+# it) and answers yes to the save.
+delete_and_save() {  # delete_and_save SHOWN
+  wait_for shows "$key_line"
+  tm send-keys -t "$session" DC
+  tm send-keys -t "$session" -l y
+  tm send-keys -t "$session" Enter
+  wait_for shows "$1"
+  tm send-keys -t "$session" Escape
+  wait_for shows "Save Changes?"
+  tm send-keys -t "$session" -l y
+  tm send-keys -t "$session" Enter
+}
 
 # A 20 GB KDX.CFG without a line end: read to its end it would take minutes.
 dir="$scratch/huge"
@@ -44,7 +57,8 @@ mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
 truncate -s 20G "$dir/KDX.CFG"
 start huge "$dir" ./kdxcfg
-wait_for test -n "$(kdxcfg_pid)"
+kdxcfg_started() { [ -n "$(kdxcfg_pid)" ]; }
+wait_for kdxcfg_started
 pid=$(kdxcfg_pid)
 sleep 0.5
 check "kdxcfg is still reading the huge file" kill -0 "$pid"
@@ -63,15 +77,7 @@ cp "$program" "$dir/kdxcfg"
 cfg_line BAT 'LESS ~' >"$dir/KDX.CFG"
 chmod 0444 "$dir/KDX.CFG"
 start read-only "$dir" ./kdxcfg
-wait_for shows "$key_line"
-tm send-keys -t "$session" DC
-tm send-keys -t "$session" -l y
-tm send-keys -t "$session" Enter
-wait_for shows "Ext   Viewer"
-tm send-keys -t "$session" Escape
-wait_for shows "Save Changes?"
-tm send-keys -t "$session" -l y
-tm send-keys -t "$session" Enter
+delete_and_save "Ext   Viewer"
 check "a refused save ends with 255" wait_for shows "exit=255"
 check "the DOS message is shown" shows "Path/File access error"
 check "standard error names the file and the reason" \
@@ -98,18 +104,6 @@ if [ "$(id -u)" = 0 ]; then
 fi
 user_id=$($unprivileged id -u)
 chmod 0755 "$scratch"
-# Deletes the first entry (BAT) and answers yes to the save.
-delete_and_save() {
-  wait_for shows "$key_line"
-  tm send-keys -t "$session" DC
-  tm send-keys -t "$session" -l y
-  tm send-keys -t "$session" Enter
-  wait_for shows "TXT  VIEW ~"
-  tm send-keys -t "$session" Escape
-  wait_for shows "Save Changes?"
-  tm send-keys -t "$session" -l y
-  tm send-keys -t "$session" Enter
-}
 dir="$scratch/closed"
 mkdir -p "$dir" "$scratch/user-state" "$scratch/user-tmp"
 cp "$program" "$dir/kdxcfg"
@@ -120,7 +114,7 @@ chmod 0644 "$dir/KDX.CFG"
 [ -n "$unprivileged" ] || chmod 0555 "$dir"
 chown "$user_id" "$scratch/user-state" "$scratch/user-tmp"
 start closed "$dir" "$unprivileged env HOME=/nonexistent XDG_STATE_HOME=$scratch/user-state TMPDIR=$scratch/user-tmp ./kdxcfg"
-delete_and_save
+delete_and_save "TXT  VIEW ~"
 check "closed directory: the save fails with 255" wait_for shows "exit=255"
 check "closed directory: the DOS message is shown" shows "Path/File access error"
 check "closed directory: standard error gives the reason" \
@@ -143,7 +137,7 @@ check "closed directory: nothing new beside it" test "$(ls -A "$dir" | paste -sd
 echo "not yours" >"$scratch/user-tmp/KDX.CFG.save"
 ln -s "$scratch/link-target" "$scratch/user-tmp/KDX.CFG.save.1"
 start closed-tmp "$dir" "$unprivileged env -u XDG_STATE_HOME HOME=/nonexistent TMPDIR=$scratch/user-tmp ./kdxcfg"
-delete_and_save
+delete_and_save "TXT  VIEW ~"
 check "closed directory, no home: the save fails with 255" wait_for shows "exit=255"
 rescue="$scratch/user-tmp/KDX.CFG.save.2"
 check "closed directory, no home: the rescue file is the first free name in TMPDIR" \

@@ -14,6 +14,7 @@ build=${1:?usage: install_test.sh BUILD-DIR VERSION}
 version=${2:?usage: install_test.sh BUILD-DIR VERSION}
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh" install
+source "$(dirname "$0")/../lib/kdx_cfg.sh"  # cfg_line
 
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
@@ -58,7 +59,6 @@ on_failure() {
 shows() { tm capture-pane -p -t "$session" | grep -qF -- "$1"; }
 ended() { wait_for shows "exit=$1"; }
 press() { tm send-keys -t "$session" "$@"; }
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 key_line="ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit"
 start() {  # start SESSION DIRECTORY COMMAND: standard error to DIRECTORY/../SESSION.err
   session=$1

@@ -9,7 +9,7 @@ program=${1:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 version=${2:?usage: options_test.sh PATH-TO-kdxcfg VERSION}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-source "$(dirname "$0")/check_lib.sh"
+source "$(dirname "$0")/../lib/check.sh"
 
 missing="$scratch/no such dir"
 touch "$scratch/a file"

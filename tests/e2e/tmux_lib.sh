@@ -5,10 +5,11 @@
 
 export LC_ALL=C.UTF-8
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "FAIL: tmux is not installed (bash tools/deps.sh test installs it)"
-  exit 1
-fi
+# pass, fail, check, finish and need_tools; wait_for.
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/wait.sh"
+
+need_tools tmux
 
 e2e_socket="kdx-${1:-e2e}-$$"
 tm() { tmux -L "$e2e_socket" -f /dev/null "$@"; }
@@ -20,17 +21,3 @@ e2e_cleanup() {
   [ -z "${scratch:-}" ] || rm -rf "$scratch"
 }
 trap e2e_cleanup EXIT
-
-# pass, fail, check and finish.
-source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
-
-# Waits up to 10 s for a command to succeed (the sanitizer build starts
-# slowly).
-wait_for() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}

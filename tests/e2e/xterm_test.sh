@@ -13,53 +13,26 @@ set -uo pipefail
 program=${1:?usage: xterm_test.sh PATH-TO-kdxcfg}
 export LC_ALL=C.UTF-8
 
-source "$(dirname "$0")/check_lib.sh"
+lib="$(dirname "$0")/../lib"
+source "$lib/check.sh"
+source "$lib/wait.sh"
+source "$lib/scratch.sh"
+source "$lib/xvfb.sh"
+source "$lib/kdx_cfg.sh"
 on_failure() {
   if [ -n "${last_screen:-}" ]; then
     echo "  last screen:"
     sed 's/^/  | /' <<<"$last_screen"
   fi
 }
-wait_for() {  # up to 10 s
-  local i
-  for ((i = 0; i < 100; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+need_tools Xvfb xterm xdotool
 
-for tool in Xvfb xterm xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (bash tools/deps.sh test installs it)"
-    exit 1
-  fi
-done
-
-scratch=$(mktemp -d)
-xvfb_pid=""
+scratch_start
 xterm_pid=""
-cleanup() {
-  [ -z "$xterm_pid" ] || kill "$xterm_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+stop_at_exit xterm_pid
 
-# An X server on a display number nobody else uses: Xvfb picks a free one
-# and writes it to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
-  >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_known() { [ -s "$scratch/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-wait_for display_known
-if [ ! -s "$scratch/display" ]; then
-  echo "SKIP: Xvfb cannot start here, so the xterm test does not run:"
-  sed 's/^/  /' "$scratch/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+# An X server of the test's own, living no longer than ctest lets the test.
+xvfb_start "$scratch" 1024x768x24 180 || exit 77
 
 # é has no key on the server's default keyboard: it gets one before xterm
 # starts, and is pressed by that key's name. xdotool's type would bind a
@@ -71,7 +44,6 @@ xmodmap -e "keycode $free_keycode = eacute Eacute"
 dir="$scratch/program"
 mkdir -p "$dir"
 cp "$program" "$dir/kdxcfg"
-cfg_line() { printf '%-3s  %-60s\r\n' "$1" "$2"; }
 {
   cfg_line TXT 'LIST.COM ~'
   cfg_line BAT 'VIEW.COM ~'
@@ -130,16 +102,12 @@ last_screen=""
 dump() {
   rm -f "$scratch"/dump/*
   press shift+ctrl+F12
-  local i file
-  for ((i = 0; i < 50; i++)); do
-    file=$(find "$scratch/dump" -type f | head -n 1)
-    if [ -n "$file" ] && [ "$(wc -l <"$file")" -ge 24 ]; then
-      last_screen=$(cat "$file")
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  wait_for -t 2.5 dumped
+}
+dumped() {  # a whole dump is there: it becomes last_screen
+  local file
+  file=$(find "$scratch/dump" -type f | head -n 1)
+  [ -n "$file" ] && [ "$(wc -l <"$file")" -ge 24 ] && last_screen=$(cat "$file")
 }
 row() { sed -n "$1p" <<<"$last_screen"; }
 shows() { dump && grep -qF -- "$1" <<<"$last_screen"; }
