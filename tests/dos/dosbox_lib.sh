@@ -66,9 +66,31 @@ dosbox_run() {
   if [ "$DOS_MACHINE" = dosbox-x ]; then
     local file files=()
     for file in ${DOSBOX_FILES:-}; do files+=(--file "$file"); done
-    node "$DOSBOX_LIB_DIR/dosbox_x_run.js" --conf "$conf" --drive "$drive" --log "$log" "${files[@]}" \
-      -- "$@"
-    return
+    # DOSBox-X's WebAssembly now and then fails on its own (a RuntimeError,
+    # "null function" or "unreachable": under LOADFIX about one run in
+    # three, whichever program LOADFIX starts, and rarely elsewhere); its
+    # runner then ends with 1 and says "DOSBox-X stopped". Such a run is
+    # tried again from the drive as it was, up to three times, and noted.
+    local snapshot status try
+    snapshot=$(mktemp -d)
+    cp -a "$drive/." "$snapshot/"
+    for try in 1 2 3; do
+      local failures_before
+      failures_before=$(grep -c "DOSBox-X stopped" "$log" 2>/dev/null || true)
+      status=0
+      node "$DOSBOX_LIB_DIR/dosbox_x_run.js" --conf "$conf" --drive "$drive" --log "$log" \
+        "${files[@]}" -- "$@" || status=$?
+      if [ "$status" = 1 ] && [ "$try" -lt 3 ] &&
+        [ "$(grep -c "DOSBox-X stopped" "$log")" -gt "${failures_before:-0}" ]; then
+        echo "note: DOSBox-X failed on its own (try $try), run again" >&2
+        find "$drive" -mindepth 1 -delete
+        cp -a "$snapshot/." "$drive/"
+        continue
+      fi
+      break
+    done
+    rm -rf "$snapshot"
+    return "$status"
   fi
   # The commands go into [autoexec]: DOSBox 0.74 runs at most 11 -c
   # commands and silently drops the rest, the final exit with them.

@@ -23,22 +23,9 @@ if [ -z "$paragraphs" ]; then
 fi
 hold=$((paragraphs * 16 / 1024 - left_kib))
 
-# DOSBox-X fails now and then (a RuntimeError of its own, "null function"
-# or "unreachable") in a program that LOADFIX started, whichever program
-# it is: FREEMEM.EXE under LOADFIX fails so about one run in three, never
-# alone. Its runner then says so with exit code 1, and the run is tried
-# again, up to five times.
-for try in 1 2 3 4 5; do
-  rm -f "$work/c/"*
-  cp "$1" "$work/c/KDXCFG.EXE"
-  status=0
-  dosbox_run vgaonly "$work/c" "$work/dosbox.log" "loadfix -$hold KDXCFG > C:\\OUT.TXT" || status=$?
-  if [ "$DOS_MACHINE" = dosbox-x ] && [ $status = 1 ] && grep -q "DOSBox-X stopped" "$work/dosbox.log"; then
-    echo "note: DOSBox-X failed under LOADFIX (try $try): $(grep -o 'RuntimeError: [a-z ]*' "$work/dosbox.log" | head -n 1)"
-    continue
-  fi
-  break
-done
+rm -f "$work/c/"*
+cp "$1" "$work/c/KDXCFG.EXE"
+dosbox_run vgaonly "$work/c" "$work/dosbox.log" "loadfix -$hold KDXCFG > C:\\OUT.TXT" || true
 said=$(tr -d '\r' <"$work/c/OUT.TXT" 2>/dev/null || true)
 if grep -qx "Not enough memory to run KDXCFG." <<<"$said" && [ ! -e "$work/c/KDX.CFG" ]; then
   echo "too little memory on $DOS_MACHINE_NAME ($((paragraphs * 16)) bytes free, $hold KiB held back):" \
