@@ -58,7 +58,10 @@ struct FarAddress {
 // The platform provides the byte accesses; a word access is two of them,
 // low byte first.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
-void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+// C linkage here and on the other routines the DOS benchmark's builds wrap
+// (bench/dos/): the linker wraps a routine by its name, which a C++ name
+// would tie to its parameter types.
+extern "C" void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 
 inline uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
   uint8_t low = ReadFarByte(segment, offset);
@@ -76,10 +79,10 @@ inline void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
 //
 // Stores `count` copies of the little-endian word `value` from
 // segment:offset on (a fill of screen cells; `rep stosw` on DOS).
-void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
+extern "C" void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
 // Copies `count` bytes from `source`, in the program's own memory, to
 // segment:offset (a run of screen cells built beforehand; `rep movsw` on DOS).
-void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+extern "C" void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
 // The index of the first of `count` bytes at `bytes`, in the program's own
 // memory, that equals `value`, or `count` when none does (a scan of a file's
@@ -258,4 +261,4 @@ void AbandonReplacement(FileHandle handle);
 // Ends the process with `exitCode`. `errorMessage` is null for a normal end;
 // for a fatal error it is the message already shown on the console, which a
 // platform whose screen goes away at exit shows once more.
-[[noreturn]] void EndProcess(uint8_t exitCode, const char* errorMessage);
+extern "C" [[noreturn]] void EndProcess(uint8_t exitCode, const char* errorMessage);
