@@ -125,6 +125,20 @@ void ReadTextLine(TextFile& file, Text& line) {
   }
 }
 
+bool ReadHeldTextLine(TextFile& file, TextView& line) {
+  if (!HaveByte(file)) return false;
+  const uint8_t* start = file.buffer + file.next;
+  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+  uint16_t run = FindByte(start, held, CarriageReturn);
+  run = FindByte(start, run, LineFeed);
+  // A CR that is the buffer's last byte may have its LF in the next read.
+  if (run + 1 >= held) return false;
+  line = TextView{start, run};
+  file.next = static_cast<uint16_t>(file.next + run + 1);
+  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
+  return true;
+}
+
 void CloseText(TextFile& file) {
   DosError error = CloseFile(file.handle);
   if (error != DosOk) FailWithDosError(error);

@@ -42,6 +42,10 @@ void OpenTextForReading(TextFile& file, const Text& path);
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
+// The next line in place, when the buffer holds it and its line end whole:
+// `line` views the buffer until the next read. Otherwise false, nothing
+// read, and ReadTextLine reads it.
+bool ReadHeldTextLine(TextFile& file, TextView& line);
 void CloseText(TextFile& file);
 
 // True when the file `path` names now has `stamp` (all zero: there is no

@@ -12,23 +12,25 @@ namespace {
 
 constexpr uint16_t ViewerColumn = ExtWidth + SpacerWidth;  // from 0
 
-void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
+// The record of a line of `length` characters (those past MaxTextLength,
+// which a line read into a Text loses, are never looked at).
+void SetEntryFromLine(ViewerEntry& entry, const uint8_t* chars, uint16_t length) {
   // A line as the program writes it, or longer, is its record but for the
   // spacer: one copy.
-  if (line.length >= EntryWidth) {
-    __builtin_memcpy(&entry, line.chars, EntryWidth);
+  if (length >= EntryWidth) {
+    __builtin_memcpy(&entry, chars, EntryWidth);
     entry.spacer[0] = ' ';
     entry.spacer[1] = ' ';
     return;
   }
-  uint16_t extLength = line.length < ExtWidth ? line.length : ExtWidth;
-  AssignField(entry.ext, ExtWidth, line.chars, extLength);
-  AssignField(entry.spacer, SpacerWidth, line.chars, 0);
-  if (line.length > ViewerColumn) {
-    AssignField(entry.viewer, ViewerWidth, line.chars + ViewerColumn,
-                static_cast<uint16_t>(line.length - ViewerColumn));
+  uint16_t extLength = length < ExtWidth ? length : ExtWidth;
+  AssignField(entry.ext, ExtWidth, chars, extLength);
+  AssignField(entry.spacer, SpacerWidth, chars, 0);
+  if (length > ViewerColumn) {
+    AssignField(entry.viewer, ViewerWidth, chars + ViewerColumn,
+                static_cast<uint16_t>(length - ViewerColumn));
   } else {
-    AssignField(entry.viewer, ViewerWidth, line.chars, 0);
+    AssignField(entry.viewer, ViewerWidth, chars, 0);
   }
 }
 
@@ -49,8 +51,14 @@ void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
       CloseText(file);
       FailWithMessage("KDX.CFG has more than 500 entries");
     }
-    ReadTextLine(file, line);
-    SetEntryFromLine(table.entries[table.entryCount], line);
+    // Straight from the buffer where it holds the whole line.
+    TextView held;
+    if (ReadHeldTextLine(file, held)) {
+      SetEntryFromLine(table.entries[table.entryCount], held.chars, held.length);
+    } else {
+      ReadTextLine(file, line);
+      SetEntryFromLine(table.entries[table.entryCount], line.chars, line.length);
+    }
     ++table.entryCount;
   }
   // The stamp of what was read, for the save's check that no other program
