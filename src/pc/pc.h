@@ -96,6 +96,11 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 
+// Stores from `cells` on, in the program's own memory, `count` screen cells:
+// the characters at `chars` in the low bytes, `attribute` in every high
+// byte (a line of text laid out as the cells that show it).
+void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute);
+
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
 // the 64-byte directory buffer of 47h, the disk transfer area. Its contents
