@@ -171,15 +171,23 @@ void CreateText(TextFile& file, const Text& path, uint16_t byteCount) {
   file.atEnd = false;
 }
 
+uint8_t* PutTextLine(TextFile& file, uint16_t length) {
+  if (length > TextFileBufferSize - 2 - file.filled) FlushWritten(file);
+  uint8_t* room = file.buffer + file.filled;
+  room[length] = CarriageReturn;
+  room[length + 1] = LineFeed;
+  file.filled = static_cast<uint16_t>(file.filled + length + 2);
+  return room;
+}
+
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length) {
   // A line that fits in the buffer goes in with one copy.
-  if (length <= TextFileBufferSize - 2 - file.filled) {
-    __builtin_memcpy(file.buffer + file.filled, chars, length);
-    file.filled = static_cast<uint16_t>(file.filled + length);
-  } else {
-    for (uint16_t i = 0; i < length; ++i)
-      PutByte(file, chars[i]);
+  if (length <= TextFileBufferSize - 2) {
+    __builtin_memcpy(PutTextLine(file, length), chars, length);
+    return;
   }
+  for (uint16_t i = 0; i < length; ++i)
+    PutByte(file, chars[i]);
   PutByte(file, CarriageReturn);
   PutByte(file, LineFeed);
 }

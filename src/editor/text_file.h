@@ -57,4 +57,8 @@ bool StampStillMatches(const Text& path, const FileStamp& stamp);
 // whole. Each line is followed by CR LF.
 void CreateText(TextFile& file, const Text& path, uint16_t byteCount);
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length);
+// The buffer's room for the next line, of `length` characters (at most
+// TextFileBufferSize - 2), with its CR LF already after it: the caller puts
+// the characters there before the next call.
+uint8_t* PutTextLine(TextFile& file, uint16_t length);
 void CloseWrittenText(TextFile& file);

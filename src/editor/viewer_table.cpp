@@ -72,11 +72,11 @@ void SaveTable(const Text& path, const ViewerTable& table) {
   static_assert(MaxEntries * static_cast<uint32_t>(LineBytes) <= 0xFFFF,
                 "a full table's size is a word");
   TextFile file;
-  uint8_t line[EntryWidth];
   CreateText(file, path, static_cast<uint16_t>(table.entryCount * LineBytes));
   for (int16_t number = 1; number <= table.entryCount; ++number) {
-    TextView view = FormatEntryLine(table, number);
-    __builtin_memcpy(line, view.chars, EntryWidth);
+    // Straight into the file's buffer.
+    uint8_t* line = PutTextLine(file, EntryWidth);
+    __builtin_memcpy(line, FormatEntryLine(table, number).chars, EntryWidth);
     // The NULs an Add left in a field are saved as blanks.
     uint16_t at = FindByte(line, EntryWidth, 0);
     while (at < EntryWidth) {
@@ -84,7 +84,6 @@ void SaveTable(const Text& path, const ViewerTable& table) {
       at = static_cast<uint16_t>(at +
                                  FindByte(line + at, static_cast<uint16_t>(EntryWidth - at), 0));
     }
-    WriteTextLine(file, line, EntryWidth);
   }
   CloseWrittenText(file);
 }
