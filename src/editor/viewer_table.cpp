@@ -73,11 +73,18 @@ void SaveTable(const Text& path, const ViewerTable& table) {
                 "a full table's size is a word");
   TextFile file;
   CreateText(file, path, static_cast<uint16_t>(table.entryCount * LineBytes));
+  // The NULs an Add left in a field are saved as blanks. The records before
+  // the first NUL of the table, found by one scan, have none to look for.
+  const uint16_t tableBytes = static_cast<uint16_t>(table.entryCount * EntryWidth);
+  const uint16_t firstNul =
+      FindByte(reinterpret_cast<const uint8_t*>(table.entries), tableBytes, 0);
+  uint16_t lineEnd = 0;
   for (int16_t number = 1; number <= table.entryCount; ++number) {
     // Straight into the file's buffer.
     uint8_t* line = PutTextLine(file, EntryWidth);
     __builtin_memcpy(line, FormatEntryLine(table, number).chars, EntryWidth);
-    // The NULs an Add left in a field are saved as blanks.
+    lineEnd = static_cast<uint16_t>(lineEnd + EntryWidth);
+    if (lineEnd <= firstNul) continue;
     uint16_t at = FindByte(line, EntryWidth, 0);
     while (at < EntryWidth) {
       line[at] = ' ';
