@@ -36,10 +36,6 @@ void SetEntryFromLine(ViewerEntry& entry, const uint8_t* chars, uint16_t length)
 
 }  // namespace
 
-TextView FormatEntryLine(const ViewerTable& table, int16_t number) {
-  return TextView{reinterpret_cast<const uint8_t*>(&table.entries[number - 1]), EntryWidth};
-}
-
 void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
   TextFile file;
   Text line;

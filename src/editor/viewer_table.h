@@ -33,8 +33,10 @@ struct ViewerTable {
 // file stand on their own, whoever holds the table.
 
 // The 65-character list line of entry `number` (from 1) of `table`: a view
-// of the record.
-TextView FormatEntryLine(const ViewerTable& table, int16_t number);
+// of the record (inline: every pass makes the lines of all entries).
+inline TextView FormatEntryLine(const ViewerTable& table, int16_t number) {
+  return TextView{reinterpret_cast<const uint8_t*>(&table.entries[number - 1]), EntryWidth};
+}
 
 // Reads KDX.CFG at `path` into `table` (empty when called), one entry per
 // line, and leaves in `stamp` the stamp of the file as read; more than
