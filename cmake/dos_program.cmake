@@ -107,7 +107,8 @@ function(kdx_dos_program name file)
 endfunction()
 
 # The core, the platform and the program's entry. The test programs, and
-# the sources only they link, are defined beside their tests in tests/dos/.
+# the sources only they link, are defined beside their tests in tests/dos/,
+# the benchmark's in bench/dos/.
 kdx_dos_compile(kdx_dos_objects ${KDX_DOS_CORE_SOURCES} src/pc/dos/start.S
                 src/pc/dos/keyboard_bios.cpp src/dos_main.cpp)
 

@@ -84,48 +84,45 @@ void Report() {
 
 extern "C" {
 
-void __real__Z12WriteFarBytetth(uint16_t segment, uint16_t offset, uint8_t value);
-void __real__Z12FillFarWordstttt(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
-void __real__Z9CopyToFarttPKht(uint16_t segment, uint16_t offset, const uint8_t* source,
-                               uint16_t count);
-void __real__Z15KeyboardServiceR9Registers(Registers& registers);
-[[noreturn]] void __real__Z10EndProcesshPKc(uint8_t exitCode, const char* message);
+void __real_WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+void __real_FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
+void __real_CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+void __real_KeyboardService(Registers& registers);
+[[noreturn]] void __real_EndProcess(uint8_t exitCode, const char* message);
 
-void __wrap__Z12WriteFarBytetth(uint16_t segment, uint16_t offset, uint8_t value) {
+void __wrap_WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
   Count(segment, offset);
-  __real__Z12WriteFarBytetth(segment, offset, value);
+  __real_WriteFarByte(segment, offset, value);
 }
 
-void __wrap__Z12FillFarWordstttt(uint16_t segment, uint16_t offset, uint16_t value,
-                                 uint16_t count) {
+void __wrap_FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) {
     Count(segment, static_cast<uint16_t>(offset + 2 * i));
     Count(segment, static_cast<uint16_t>(offset + 2 * i + 1));
   }
-  __real__Z12FillFarWordstttt(segment, offset, value, count);
+  __real_FillFarWords(segment, offset, value, count);
 }
 
-void __wrap__Z9CopyToFarttPKht(uint16_t segment, uint16_t offset, const uint8_t* source,
-                               uint16_t count) {
+void __wrap_CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i)
     Count(segment, static_cast<uint16_t>(offset + i));
-  __real__Z9CopyToFarttPKht(segment, offset, source, count);
+  __real_CopyToFar(segment, offset, source, count);
 }
 
 // The key wait: the user sees the screen.
-void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
+void __wrap_KeyboardService(Registers& registers) {
   Report();
-  __real__Z15KeyboardServiceR9Registers(registers);
+  __real_KeyboardService(registers);
 }
 
 // The screen the program leaves.
-[[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
+[[noreturn]] void __wrap_EndProcess(uint8_t exitCode, const char* message) {
   Report();
   // No file is left open at the end (DOSBox-X fails an end that leaves one).
   Registers registers = {};
   registers.ax = MakeWord(DosCloseFile, 0);
   registers.bx = counts;
   CallInterrupt21(&registers);
-  __real__Z10EndProcesshPKc(exitCode, message);
+  __real_EndProcess(exitCode, message);
 }
 }

@@ -32,14 +32,13 @@ const char TimesName[] = "TIMES.DAT";
 extern "C" {
 
 [[noreturn]] void __real_DosMain();
-void __real__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(const Text& path, ViewerTable& table,
-                                                         FileStamp& stamp);
-void __real__Z9SaveTableRK4TextRK11ViewerTable(const Text& path, const ViewerTable& table);
-void __real__Z11ClearScreenv();
-void __real__Z11SortRecordsPhRKsS1_S1_S1_S1_(uint8_t*, const int16_t&, const int16_t&,
-                                             const int16_t&, const int16_t&, const int16_t&);
-void __real__Z15KeyboardServiceR9Registers(Registers& registers);
-[[noreturn]] void __real__Z10EndProcesshPKc(uint8_t exitCode, const char* message);
+void __real_LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp);
+void __real_SaveTable(const Text& path, const ViewerTable& table);
+void __real_ClearScreen();
+void __real_SortRecords(uint8_t*, const int16_t&, const int16_t&, const int16_t&, const int16_t&,
+                        const int16_t&);
+void __real_KeyboardService(Registers& registers);
+[[noreturn]] void __real_EndProcess(uint8_t exitCode, const char* message);
 
 [[noreturn]] void __wrap_DosMain() {
   Registers registers = {};
@@ -52,41 +51,39 @@ void __real__Z15KeyboardServiceR9Registers(Registers& registers);
   __real_DosMain();
 }
 
-void __wrap__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(const Text& path, ViewerTable& table,
-                                                         FileStamp& stamp) {
+void __wrap_LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
   Mark('L');
-  __real__Z9LoadTableRK4TextR11ViewerTableR9FileStamp(path, table, stamp);
+  __real_LoadTable(path, table, stamp);
   Mark('l');
 }
 
-void __wrap__Z9SaveTableRK4TextRK11ViewerTable(const Text& path, const ViewerTable& table) {
+void __wrap_SaveTable(const Text& path, const ViewerTable& table) {
   Mark('V');
-  __real__Z9SaveTableRK4TextRK11ViewerTable(path, table);
+  __real_SaveTable(path, table);
   Mark('v');
 }
 
-void __wrap__Z11ClearScreenv() {
+void __wrap_ClearScreen() {
   Mark('C');
-  __real__Z11ClearScreenv();
+  __real_ClearScreen();
 }
 
-void __wrap__Z11SortRecordsPhRKsS1_S1_S1_S1_(uint8_t* first, const int16_t& count,
-                                             const int16_t& descending, const int16_t& size,
-                                             const int16_t& offset, const int16_t& type) {
+void __wrap_SortRecords(uint8_t* first, const int16_t& count, const int16_t& descending,
+                        const int16_t& size, const int16_t& offset, const int16_t& type) {
   Mark('O');
-  __real__Z11SortRecordsPhRKsS1_S1_S1_S1_(first, count, descending, size, offset, type);
+  __real_SortRecords(first, count, descending, size, offset, type);
   Mark('o');
 }
 
 // The key wait: from K to k the program waits (here: dumps its page and
 // reads the script), which the figures leave out.
-void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
+void __wrap_KeyboardService(Registers& registers) {
   Mark('K');
-  __real__Z15KeyboardServiceR9Registers(registers);
+  __real_KeyboardService(registers);
   Mark('k');
 }
 
-[[noreturn]] void __wrap__Z10EndProcesshPKc(uint8_t exitCode, const char* message) {
+[[noreturn]] void __wrap_EndProcess(uint8_t exitCode, const char* message) {
   Mark('X');
   // No file is left open at the end (DOSBox-X fails an end that leaves one);
   // the clock is the launcher's, which puts it back.
@@ -94,6 +91,6 @@ void __wrap__Z15KeyboardServiceR9Registers(Registers& registers) {
   registers.ax = MakeWord(DosCloseFile, 0);
   registers.bx = times;
   CallInterrupt21(&registers);
-  __real__Z10EndProcesshPKc(exitCode, message);
+  __real_EndProcess(exitCode, message);
 }
 }

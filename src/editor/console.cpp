@@ -22,43 +22,26 @@ constexpr uint8_t Blank = ' ';
 constexpr uint8_t Quote = '"';
 constexpr uint8_t Comma = ',';
 
-// Where the cells of the active page lie. Read afresh for every operation,
+// The active page, opened afresh for every operation (OpenScreenPage),
 // since the toolkit or the BIOS may change the page between calls.
-struct DisplayPage {
-  uint16_t segment;
-  uint16_t offset;   // of row 1, column 1
-  uint16_t columns;  // cells per row
-  uint8_t number;
-};
-
-DisplayPage ActiveDisplayPage() {
-  // The retrace waits of the screen cells need the adapter known.
-  if (videoState.displaySegment == 0) DetectVideo();
-  DisplayPage page;
-  uint8_t crtPort = LowByte(ReadFarWord(BiosDataSegment, BdaCrtPort));
-  page.segment = crtPort == LowByte(MonoCrtPort) ? MonoDisplaySegment : ColourDisplaySegment;
-  page.columns = ReadFarWord(BiosDataSegment, BdaColumns);
-  page.number = ReadFarByte(BiosDataSegment, BdaActivePage);
-  page.offset = static_cast<uint16_t>(page.number * ReadFarWord(BiosDataSegment, BdaPageSize));
-  return page;
+ScreenPage ActivePage() {
+  return OpenScreenPage(ActivePageRequest);
 }
 
-uint16_t CellOffset(const DisplayPage& page, int16_t row, int16_t column) {
-  return static_cast<uint16_t>(page.offset + TextCellOffset(page.columns,
-                                                            static_cast<uint16_t>(row - 1),
-                                                            static_cast<uint16_t>(column - 1)));
+uint16_t CellOffset(const ScreenPage& page, int16_t row, int16_t column) {
+  return CellPosition(page, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
 }
 
 // `count` characters from row, column on, all in the console's colours.
-void WriteCells(const DisplayPage& page, int16_t row, int16_t column, const uint8_t* chars,
+void WriteCells(const ScreenPage& page, int16_t row, int16_t column, const uint8_t* chars,
                 uint16_t count) {
   uint16_t position = CellOffset(page, row, column);
-  WriteScreenText(page.segment, position, chars, count, consoleState.attribute);
+  WriteScreenText(page.pageSegment, position, chars, count, consoleState.attribute);
 }
 
-void BlankRow(const DisplayPage& page, int16_t row) {
+void BlankRow(const ScreenPage& page, int16_t row) {
   uint16_t position = CellOffset(page, row, 1);
-  FillScreenCells(page.segment, position, WindowColumns, Blank, consoleState.attribute);
+  FillScreenCells(page.pageSegment, position, WindowColumns, Blank, consoleState.attribute);
 }
 
 // The console begins where the BIOS cursor stands (on a real start, where
@@ -89,11 +72,11 @@ void PlaceBiosCursor() {
 
 // Rows 2 to 24 move up one row; row 24 is blanked; row 25 stays.
 void ScrollWindow() {
-  DisplayPage page = ActiveDisplayPage();
+  ScreenPage page = ActivePage();
   for (int16_t row = 1; row < WindowRows; ++row) {
     uint16_t source = CellOffset(page, row + 1, 1);
     uint16_t target = CellOffset(page, row, 1);
-    CopyScreenCells(page.segment, source, target, WindowColumns, CopyForward);
+    CopyScreenCells(page.pageSegment, source, target, WindowColumns, CopyForward);
   }
   BlankRow(page, WindowRows);
 }
@@ -116,7 +99,7 @@ void NewLine() {
 void PutChars(const uint8_t* chars, uint16_t count) {
   StartConsole();
   // A scroll does not change the page, so its geometry holds for the whole text.
-  DisplayPage page = ActiveDisplayPage();
+  ScreenPage page = ActivePage();
   while (count > 0) {
     if (consoleState.wrapPending) NewLine();
     uint16_t room = static_cast<uint16_t>(WindowColumns - consoleState.column + 1);
@@ -150,7 +133,7 @@ void EndLine() {
 // Takes back the last echoed character: its cell is blanked and the cursor
 // stands on it, on the row above when it was the last of its row.
 void EraseLastChar() {
-  DisplayPage page = ActiveDisplayPage();
+  ScreenPage page = ActivePage();
   if (consoleState.wrapPending) {
     consoleState.wrapPending = false;
   } else if (consoleState.column > 1) {
@@ -274,18 +257,16 @@ const char* DosErrorMessage(DosError error) {
 
 void SetColour(int16_t foreground, int16_t background) {
   StartConsole();
-  uint8_t blink = (foreground & 16) != 0 ? 0x80 : 0;
-  consoleState.attribute =
-      static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4) | blink);
+  consoleState.attribute = LowByte(MakeAttribute(foreground, background));
 }
 
 void ClearScreen() {
   StartConsole();
-  DisplayPage page = ActiveDisplayPage();
-  if (page.columns == WindowColumns) {
+  ScreenPage page = ActivePage();
+  if (page.rowBytes == 2 * WindowColumns) {
     // The window's rows lie one after another: one run.
     uint16_t position = CellOffset(page, 1, 1);
-    FillScreenCells(page.segment, position, WindowRows * WindowColumns, Blank,
+    FillScreenCells(page.pageSegment, position, WindowRows * WindowColumns, Blank,
                     consoleState.attribute);
   } else {
     for (int16_t row = 1; row <= WindowRows; ++row)

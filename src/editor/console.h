@@ -30,7 +30,8 @@ extern ConsoleState consoleState;
 void SetColour(int16_t foreground, int16_t background);
 
 // Rows 1 to 24 blank in the current colours; cursor at row 1, column 1.
-void ClearScreen();
+// C linkage: the DOS benchmark's timing build wraps it by name.
+extern "C" void ClearScreen();
 
 // The console cursor (and the BIOS cursor) to row, column (from 1).
 void MoveCursor(int16_t row, int16_t column);

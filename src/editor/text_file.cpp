@@ -125,6 +125,20 @@ void ReadTextLine(TextFile& file, Text& line) {
   }
 }
 
+bool ReadHeldTextLine(TextFile& file, TextView& line) {
+  if (!HaveByte(file)) return false;
+  const uint8_t* start = file.buffer + file.next;
+  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+  uint16_t run = FindByte(start, held, CarriageReturn);
+  run = FindByte(start, run, LineFeed);
+  // A CR that is the buffer's last byte may have its LF in the next read.
+  if (run + 1 >= held) return false;
+  line = TextView{start, run};
+  file.next = static_cast<uint16_t>(file.next + run + 1);
+  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
+  return true;
+}
+
 void CloseText(TextFile& file) {
   DosError error = CloseFile(file.handle);
   if (error != DosOk) FailWithDosError(error);
@@ -157,15 +171,23 @@ void CreateText(TextFile& file, const Text& path, uint16_t byteCount) {
   file.atEnd = false;
 }
 
+uint8_t* PutTextLine(TextFile& file, uint16_t length) {
+  if (length > TextFileBufferSize - 2 - file.filled) FlushWritten(file);
+  uint8_t* room = file.buffer + file.filled;
+  room[length] = CarriageReturn;
+  room[length + 1] = LineFeed;
+  file.filled = static_cast<uint16_t>(file.filled + length + 2);
+  return room;
+}
+
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length) {
   // A line that fits in the buffer goes in with one copy.
-  if (length <= TextFileBufferSize - 2 - file.filled) {
-    __builtin_memcpy(file.buffer + file.filled, chars, length);
-    file.filled = static_cast<uint16_t>(file.filled + length);
-  } else {
-    for (uint16_t i = 0; i < length; ++i)
-      PutByte(file, chars[i]);
+  if (length <= TextFileBufferSize - 2) {
+    __builtin_memcpy(PutTextLine(file, length), chars, length);
+    return;
   }
+  for (uint16_t i = 0; i < length; ++i)
+    PutByte(file, chars[i]);
   PutByte(file, CarriageReturn);
   PutByte(file, LineFeed);
 }

@@ -42,6 +42,10 @@ void OpenTextForReading(TextFile& file, const Text& path);
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
+// The next line in place, when the buffer holds it and its line end whole:
+// `line` views the buffer until the next read. Otherwise false, nothing
+// read, and ReadTextLine reads it.
+bool ReadHeldTextLine(TextFile& file, TextView& line);
 void CloseText(TextFile& file);
 
 // True when the file `path` names now has `stamp` (all zero: there is no
@@ -53,4 +57,8 @@ bool StampStillMatches(const Text& path, const FileStamp& stamp);
 // whole. Each line is followed by CR LF.
 void CreateText(TextFile& file, const Text& path, uint16_t byteCount);
 void WriteTextLine(TextFile& file, const uint8_t* chars, uint16_t length);
+// The buffer's room for the next line, of `length` characters (at most
+// TextFileBufferSize - 2), with its CR LF already after it: the caller puts
+// the characters there before the next call.
+uint8_t* PutTextLine(TextFile& file, uint16_t length);
 void CloseWrittenText(TextFile& file);

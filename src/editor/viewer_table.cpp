@@ -12,31 +12,29 @@ namespace {
 
 constexpr uint16_t ViewerColumn = ExtWidth + SpacerWidth;  // from 0
 
-void SetEntryFromLine(ViewerEntry& entry, const Text& line) {
+// The record of a line of `length` characters (those past MaxTextLength,
+// which a line read into a Text loses, are never looked at).
+void SetEntryFromLine(ViewerEntry& entry, const uint8_t* chars, uint16_t length) {
   // A line as the program writes it, or longer, is its record but for the
   // spacer: one copy.
-  if (line.length >= EntryWidth) {
-    __builtin_memcpy(&entry, line.chars, EntryWidth);
+  if (length >= EntryWidth) {
+    __builtin_memcpy(&entry, chars, EntryWidth);
     entry.spacer[0] = ' ';
     entry.spacer[1] = ' ';
     return;
   }
-  uint16_t extLength = line.length < ExtWidth ? line.length : ExtWidth;
-  AssignField(entry.ext, ExtWidth, line.chars, extLength);
-  AssignField(entry.spacer, SpacerWidth, line.chars, 0);
-  if (line.length > ViewerColumn) {
-    AssignField(entry.viewer, ViewerWidth, line.chars + ViewerColumn,
-                static_cast<uint16_t>(line.length - ViewerColumn));
+  uint16_t extLength = length < ExtWidth ? length : ExtWidth;
+  AssignField(entry.ext, ExtWidth, chars, extLength);
+  AssignField(entry.spacer, SpacerWidth, chars, 0);
+  if (length > ViewerColumn) {
+    AssignField(entry.viewer, ViewerWidth, chars + ViewerColumn,
+                static_cast<uint16_t>(length - ViewerColumn));
   } else {
-    AssignField(entry.viewer, ViewerWidth, line.chars, 0);
+    AssignField(entry.viewer, ViewerWidth, chars, 0);
   }
 }
 
 }  // namespace
-
-TextView FormatEntryLine(const ViewerTable& table, int16_t number) {
-  return TextView{reinterpret_cast<const uint8_t*>(&table.entries[number - 1]), EntryWidth};
-}
 
 void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
   TextFile file;
@@ -49,8 +47,14 @@ void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
       CloseText(file);
       FailWithMessage("KDX.CFG has more than 500 entries");
     }
-    ReadTextLine(file, line);
-    SetEntryFromLine(table.entries[table.entryCount], line);
+    // Straight from the buffer where it holds the whole line.
+    TextView held;
+    if (ReadHeldTextLine(file, held)) {
+      SetEntryFromLine(table.entries[table.entryCount], held.chars, held.length);
+    } else {
+      ReadTextLine(file, line);
+      SetEntryFromLine(table.entries[table.entryCount], line.chars, line.length);
+    }
     ++table.entryCount;
   }
   // The stamp of what was read, for the save's check that no other program
@@ -64,19 +68,25 @@ void SaveTable(const Text& path, const ViewerTable& table) {
   static_assert(MaxEntries * static_cast<uint32_t>(LineBytes) <= 0xFFFF,
                 "a full table's size is a word");
   TextFile file;
-  uint8_t line[EntryWidth];
   CreateText(file, path, static_cast<uint16_t>(table.entryCount * LineBytes));
+  // The NULs an Add left in a field are saved as blanks. The records before
+  // the first NUL of the table, found by one scan, have none to look for.
+  const uint16_t tableBytes = static_cast<uint16_t>(table.entryCount * EntryWidth);
+  const uint16_t firstNul =
+      FindByte(reinterpret_cast<const uint8_t*>(table.entries), tableBytes, 0);
+  uint16_t lineEnd = 0;
   for (int16_t number = 1; number <= table.entryCount; ++number) {
-    TextView view = FormatEntryLine(table, number);
-    __builtin_memcpy(line, view.chars, EntryWidth);
-    // The NULs an Add left in a field are saved as blanks.
+    // Straight into the file's buffer.
+    uint8_t* line = PutTextLine(file, EntryWidth);
+    __builtin_memcpy(line, FormatEntryLine(table, number).chars, EntryWidth);
+    lineEnd = static_cast<uint16_t>(lineEnd + EntryWidth);
+    if (lineEnd <= firstNul) continue;
     uint16_t at = FindByte(line, EntryWidth, 0);
     while (at < EntryWidth) {
       line[at] = ' ';
       at = static_cast<uint16_t>(at +
                                  FindByte(line + at, static_cast<uint16_t>(EntryWidth - at), 0));
     }
-    WriteTextLine(file, line, EntryWidth);
   }
   CloseWrittenText(file);
 }

@@ -33,14 +33,18 @@ struct ViewerTable {
 // file stand on their own, whoever holds the table.
 
 // The 65-character list line of entry `number` (from 1) of `table`: a view
-// of the record.
-TextView FormatEntryLine(const ViewerTable& table, int16_t number);
+// of the record (inline: every pass makes the lines of all entries).
+inline TextView FormatEntryLine(const ViewerTable& table, int16_t number) {
+  return TextView{reinterpret_cast<const uint8_t*>(&table.entries[number - 1]), EntryWidth};
+}
 
 // Reads KDX.CFG at `path` into `table` (empty when called), one entry per
 // line, and leaves in `stamp` the stamp of the file as read; more than
 // MaxEntries lines end the program before anything is shown.
-void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp);
+// C linkage, as for SaveTable: the DOS benchmark's timing build wraps both by
+// name.
+extern "C" void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp);
 
 // Replaces the file at `path` with entries 1 to entryCount of `table`, one
 // line per entry.
-void SaveTable(const Text& path, const ViewerTable& table);
+extern "C" void SaveTable(const Text& path, const ViewerTable& table);

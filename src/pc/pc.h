@@ -56,7 +56,10 @@ struct FarAddress {
 // The platform provides the byte accesses; a word access is two of them,
 // low byte first.
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset);
-void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+// C linkage here and on the other routines the DOS benchmark's builds wrap
+// (bench/dos/): the linker wraps a routine by its name, which a C++ name
+// would tie to its parameter types.
+extern "C" void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 
 inline uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
   uint8_t low = ReadFarByte(segment, offset);
@@ -74,10 +77,10 @@ inline void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
 //
 // Stores `count` copies of the little-endian word `value` from
 // segment:offset on (a fill of screen cells).
-void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
+extern "C" void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
 // Copies `count` bytes from `source`, in the program's own memory, to
 // segment:offset (a run of screen cells built beforehand).
-void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+extern "C" void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
 // The index of the first of `count` bytes at `bytes`, in the program's own
 // memory, that equals `value`, or `count` when none does (a scan of a file's
@@ -89,6 +92,11 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 // differ: a comparison of two records of screen cells.
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
+
+// Stores from `cells` on, in the program's own memory, `count` screen cells:
+// the characters at `chars` in the low bytes, `attribute` in every high
+// byte (a line of text laid out as the cells that show it).
+void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute);
 
 // A 256-byte area of far memory owned by the program, for the buffers a DOS
 // call reads or writes through a far pointer: the ASCIIZ path of INT 21h 4Eh,
@@ -242,4 +250,4 @@ void AbandonReplacement(FileHandle handle);
 // Ends the process with `exitCode`. `errorMessage` is null for a normal end;
 // for a fatal error it is the message already shown on the console, which a
 // platform whose screen goes away at exit shows once more.
-[[noreturn]] void EndProcess(uint8_t exitCode, const char* errorMessage);
+extern "C" [[noreturn]] void EndProcess(uint8_t exitCode, const char* errorMessage);

@@ -56,7 +56,7 @@ Ordering CompareSigned(int32_t a, int32_t b) {
   return Equal;
 }
 
-uint8_t FoldLetter(uint8_t character) {
+constexpr uint8_t FoldLetter(uint8_t character) {
   if (character >= 'a' && character <= 'z') return character - 32;
   return character;
 }
@@ -201,29 +201,48 @@ void SortRange(int32_t lo, int32_t hi) {
   --sort.depth;
 }
 
+// FoldLetter of every byte, looked up: the check below folds every byte of
+// every key, and a look-up is fewer instructions than the test.
+struct FoldTable {
+  uint8_t folded[256];
+  constexpr FoldTable() : folded() {
+    for (uint16_t i = 0; i < 256; ++i)
+      folded[i] = FoldLetter(static_cast<uint8_t>(i));
+  }
+};
+constexpr FoldTable foldTable;
+
 // A text key of `Length` bytes (at most 4) with its letters folded, as one
 // number that orders as CompareText orders the keys.
 template <uint16_t Length>
 uint32_t FoldedKey(const uint8_t* key) {
   uint32_t value = 0;
   for (uint16_t i = 0; i < Length; ++i)
-    value = value << 8 | FoldLetter(key[i]);
+    value = value << 8 | foldTable.folded[key[i]];
   return value;
 }
 
 // The check below for short text keys: each key read once, as a number,
-// and compared with the one before.
-template <uint16_t Length>
-bool TextKeysStrictlyInOrder(const uint8_t* key, int32_t count) {
-  bool ascending = sort.downwardPasses == Greater;
+// and compared with the one before; one loop for each order, with a 16-bit
+// count, so the loop holds nothing but the keys.
+template <uint16_t Length, bool Ascending>
+bool TextKeysStrictlyInOrder(const uint8_t* key, uint16_t count) {
+  uint16_t step = static_cast<uint16_t>(sort.recordSize);
   uint32_t previous = FoldedKey<Length>(key);
-  for (int32_t i = 1; i < count; ++i) {
-    key += sort.recordSize;
+  for (uint16_t left = static_cast<uint16_t>(count - 1); left != 0; --left) {
+    key += step;
     uint32_t next = FoldedKey<Length>(key);
-    if (ascending ? next <= previous : next >= previous) return false;
+    if (Ascending ? next <= previous : next >= previous) return false;
     previous = next;
   }
   return true;
+}
+
+template <uint16_t Length>
+bool TextKeysStrictlyInOrder(const uint8_t* key, int32_t count) {
+  if (sort.downwardPasses == Greater)
+    return TextKeysStrictlyInOrder<Length, true>(key, static_cast<uint16_t>(count));
+  return TextKeysStrictlyInOrder<Length, false>(key, static_cast<uint16_t>(count));
 }
 
 // True when every key comes strictly after the one before it in the order

@@ -43,5 +43,7 @@ enum SortKeyType : int16_t {
 
 // Sorts `count` records of `recordSize` bytes from `firstRecord` in place by
 // the key at `keyOffset` of each; descending when `descending` is not 0.
-void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& descending,
-                 const int16_t& recordSize, const int16_t& keyOffset, const int16_t& keyType);
+// C linkage: the DOS benchmark's timing build wraps it by name.
+extern "C" void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& descending,
+                            const int16_t& recordSize, const int16_t& keyOffset,
+                            const int16_t& keyType);

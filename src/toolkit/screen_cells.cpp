@@ -293,10 +293,7 @@ void WriteScreenText(uint16_t segment, uint16_t& position, const uint8_t* text, 
   Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * length), cell);
   if (place == InRecord) {
     PrepareStore(cell, length);
-    uint16_t* target = composed + cell;
-    uint16_t high = static_cast<uint16_t>(attribute << 8);
-    for (uint16_t i = 0; i < length; ++i)
-      target[i] = static_cast<uint16_t>(high | text[i]);
+    SpreadToCells(composed + cell, text, length, attribute);
     position = static_cast<uint16_t>(position + 2 * length);
     return;
   }

@@ -22,7 +22,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "keys.h"  // KeyCode: the keys as the pick list and the field editor give them
+#include "keys.h"       // KeyCode: the keys as the pick list and the field editor give them
+#include "pc/ibm_pc.h"  // TextCellOffset
 #include "text.h"
 
 // ------------------------------------------------------------ video state
@@ -74,6 +75,28 @@ struct ScreenCell {
   uint8_t character;
   uint8_t attribute;
 };
+
+// Geometry of the page one drawing call works on, the toolkit's or the
+// console's.
+struct ScreenPage {
+  uint8_t page;          // display page drawn into
+  uint16_t pageSegment;  // displaySegment + page * (page size / 16)
+  uint8_t rowBytes;      // 2 * the column count of the current text mode
+};
+
+inline constexpr int16_t ActivePageRequest = -1;
+
+// The opening step of every drawing call: detects the adapter while
+// displaySegment is 0, reads the page size (0040:004Ch) and the video state
+// (INT 10h AH=0Fh). `requestedPage` is a page number (low byte), or
+// ActivePageRequest for the active page.
+ScreenPage OpenScreenPage(int16_t requestedPage);
+
+// Byte offset of the cell at row, column (from 1) within a page.
+inline uint16_t CellPosition(const ScreenPage& page, uint8_t row, uint8_t column) {
+  return TextCellOffset(page.rowBytes / 2, static_cast<uint16_t>(row - 1),
+                        static_cast<uint16_t>(column - 1));
+}
 
 // Each primitive works at `position`, a byte offset within the page at
 // `segment`, and leaves it just past the last byte it touched.

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,12 +31,29 @@ class TextFileTest : public VirtualMachineTest {
     path_ = DosPathText(hostPath_);
   }
 
+  // The lines of `bytes` read by ReadTextLine; read as the table's load
+  // reads them (in place where the buffer holds a line, ReadTextLine
+  // elsewhere), they must be the same but for the cut at MaxTextLength.
   std::vector<std::string> ReadLines(const std::string& bytes) {
     std::ofstream(hostPath_, std::ios::binary) << bytes;
+    std::vector<std::string> lines = ReadLinesBy(false);
+    std::vector<std::string> inPlace = ReadLinesBy(true);
+    for (std::string& line : inPlace)
+      line.resize(std::min<size_t>(line.size(), MaxTextLength));
+    EXPECT_EQ(inPlace, lines) << "read in place";
+    return lines;
+  }
+
+  std::vector<std::string> ReadLinesBy(bool inPlace) {
     std::vector<std::string> lines;
     TextFile file;
     OpenTextForReading(file, path_);
     while (!TextAtEnd(file)) {
+      TextView held;
+      if (inPlace && ReadHeldTextLine(file, held)) {
+        lines.emplace_back(reinterpret_cast<const char*>(held.chars), held.length);
+        continue;
+      }
       Text line;
       ReadTextLine(file, line);
       lines.emplace_back(reinterpret_cast<const char*>(line.chars), line.length);
@@ -97,6 +115,10 @@ TEST_F(TextFileTest, LinesAreReadAcrossTheEdgesOfTheReadBuffer) {
       {"lone LF last in the buffer", fill + "\nb\n", {fill, "b"}},
       {"Ctrl+Z first in the next buffer", fill + "\r\x1A" + "more\r\n", {fill}},
       {"file ends at the edge without a line end", fill + "a", {fill + "a"}},
+      {"a short line's CR last in the buffer",
+       std::string(TextFileBufferSize - 5, 'a') + "\nbbb\r\nc\r\n",
+       {std::string(TextFileBufferSize - 5, 'a'), "bbb", "c"}},
+      {"short lines with each line end", "a\r\nb\rc\nd\r\r\ne", {"a", "b", "c", "d", "", "e"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

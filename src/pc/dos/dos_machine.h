@@ -30,5 +30,5 @@ inline uint16_t NearOffset(const void* object) {
 }
 
 // INT 16h as the program sees it: the BIOS in the program, a key script in
-// the test build.
-void KeyboardService(Registers& registers);
+// the test build. C linkage: the DOS benchmark's builds wrap it by name.
+extern "C" void KeyboardService(Registers& registers);

@@ -147,6 +147,18 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return equal ? static_cast<uint16_t>(left - a - 1) : count;
 }
 
+void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
+  if (count == 0) return;
+  uint32_t left = count;
+  uint16_t cell = static_cast<uint16_t>(attribute << 8);
+  // AH keeps the attribute; each character is loaded into AL and the pair
+  // stored as one word.
+  asm volatile("cld\n1:\n\tlodsb\n\tstosw\n\tloop 1b"
+               : "+S"(chars), "+D"(cells), "+c"(left), "+a"(cell)
+               :
+               : "memory");
+}
+
 FarAddress TransferArea() {
   return FarAddress{OwnSegment(), NearOffset(transferArea)};
 }

@@ -342,6 +342,12 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return i;
 }
 
+void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
+  uint16_t high = static_cast<uint16_t>(attribute << 8);
+  for (uint16_t i = 0; i < count; ++i)
+    cells[i] = static_cast<uint16_t>(high | chars[i]);
+}
+
 FarAddress TransferArea() {
   return FarAddress{host::machine::TransferSegment, 0};
 }
