@@ -56,7 +56,7 @@ viewers=('C:\UTILS\LIST.COM ~' 'LIST.COM ~ /P' 'C:\UTILS\SHOWPIC.EXE ~ /NOF'
 fixture() {
   local n="$1" i
   for ((i = 0; i < n; i++)); do
-    printf '%-65s\r\n' "$(printf '%03d  %s' "$i" "${viewers[i % ${#viewers[@]}]}")"
+    cfg_line "$(printf '%03d' "$i")" "${viewers[i % ${#viewers[@]}]}"
   done
 }
 
