@@ -87,6 +87,8 @@ extern "C" {
 void __real_WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 void __real_FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
 void __real_CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+void __real_CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                             uint16_t* shown, uint16_t count);
 void __real_KeyboardService(Registers& registers);
 [[noreturn]] void __real_EndProcess(uint8_t exitCode, const char* message);
 
@@ -107,6 +109,17 @@ void __wrap_CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, 
   for (uint16_t i = 0; i < count; ++i)
     Count(segment, static_cast<uint16_t>(offset + i));
   __real_CopyToFar(segment, offset, source, count);
+}
+
+// The cells that differ from `shown` are the ones it stores.
+void __wrap_CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                             uint16_t* shown, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (cells[i] == shown[i]) continue;
+    Count(segment, static_cast<uint16_t>(offset + 2 * i));
+    Count(segment, static_cast<uint16_t>(offset + 2 * i + 1));
+  }
+  __real_CopyChangedToFar(segment, offset, cells, shown, count);
 }
 
 // The key wait: the user sees the screen.

@@ -82,6 +82,13 @@ extern "C" void FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, 
 // segment:offset (a run of screen cells built beforehand).
 extern "C" void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
+// Of `count` cells at `cells`, in the program's own memory, stores those
+// that differ from the record `shown` of what segment:offset on holds, each
+// run of them by one block copy, and copies them into `shown` too (a line of
+// screen cells shown on an adapter without retrace waits).
+extern "C" void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                                 uint16_t* shown, uint16_t count);
+
 // The index of the first of `count` bytes at `bytes`, in the program's own
 // memory, that equals `value`, or `count` when none does (a scan of a file's
 // buffer).

@@ -170,6 +170,11 @@ void ShowLine(uint16_t line) {
   bool stored = true;
   if (lineStates[line] == LineFresh) {
     StoreCells(cell, LineCells);
+  } else if (videoState.retracePort == 0) {
+    // One pass over the line, which keeps `shown` as it goes.
+    CopyChangedToFar(videoState.displaySegment, static_cast<uint16_t>(2 * first), composed + first,
+                     shown + first, LineCells);
+    stored = false;
   } else {
     stored = false;
     while (cell < end) {

@@ -105,6 +105,62 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
       : "memory");
 }
 
+// One pass over the cells: REPE CMPSW finds the next cell that differs,
+// REPNE CMPSW the end of its run (each leaves SI and DI one word past the
+// pair that stopped it, so both step back one when that pair ended the
+// run); the run is copied into `shown`, then into display memory.
+void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
+                      uint16_t count) {
+  if (count == 0) return;
+  uint32_t rest = count;
+  // Display memory's offset less the cells' own, so that a cell's own
+  // offset plus it is its place in display memory.
+  uint32_t apart = static_cast<uint32_t>(offset) - NearOffset(cells);
+  uint32_t start;
+  asm volatile(
+      "cld\n"
+      "1:\n\t"
+      "repe cmpsw\n\t"
+      "je 3f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n\t"
+      "movl %%esi, %%eax\n\t"
+      "repne cmpsw\n\t"
+      "jne 2f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n"
+      "2:\n\t"
+      "pushl %%esi\n\t"
+      "pushl %%edi\n\t"
+      "pushl %%ecx\n\t"
+      "movl %%esi, %%ecx\n\t"
+      "subl %%eax, %%ecx\n\t"
+      "subl %%ecx, %%edi\n\t"
+      "shrl $1, %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "pushl %%ecx\n\t"
+      "rep movsw\n\t"
+      "popl %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "leal (%%eax,%%ebx), %%edi\n\t"
+      "movzwl %%di, %%edi\n\t"
+      "pushw %%es\n\t"
+      "movw %%dx, %%es\n\t"
+      "rep movsw\n\t"
+      "popw %%es\n\t"
+      "popl %%ecx\n\t"
+      "popl %%edi\n\t"
+      "popl %%esi\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jnz 1b\n"
+      "3:"
+      : "+S"(cells), "+D"(shown), "+c"(rest), "=&a"(start)
+      : "b"(apart), "d"(static_cast<uint32_t>(segment))
+      : "memory", "cc");
+}
+
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   if (count == 0) return 0;
   const uint8_t* scan = bytes;
