@@ -311,6 +311,7 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
 void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
                       uint16_t count) {
   uint16_t cell = 0;
+  bool stored = false;
   while (cell < count) {
     cell = static_cast<uint16_t>(
         cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
@@ -318,9 +319,11 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
     uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
     CopyToFar(segment, static_cast<uint16_t>(offset + 2 * cell),
               reinterpret_cast<const uint8_t*>(cells + cell), static_cast<uint16_t>(2 * run));
-    std::memcpy(shown + cell, cells + cell, 2 * run);
+    stored = true;
     cell = static_cast<uint16_t>(cell + run);
   }
+  // The cells not stored are equal in both already.
+  if (stored) std::memcpy(shown, cells, 2 * count);
 }
 
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
