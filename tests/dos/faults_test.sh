@@ -210,7 +210,7 @@ check_refused() {
 }
 
 # A KDX.CFG the save may not replace: read-only (found at the start),
-# hidden or system (found at the start, as DOS opens such files; see
+# hidden or system (missing at the start on DOSBox, found on DOSBox-X; see
 # below), or a directory (taken for missing at the start, so the start's
 # Add takes the entry): refused, untouched.
 image="$work/read_only.img"
@@ -219,9 +219,10 @@ mattrib -i "$image" +r ::/KDX.CFG
 run_dos read_only "$image" 'A:\KDXTEST'
 check_refused read_only "$image"
 
-# DOSBox 0.74 differs from DOS here: its FAT images' open (INT 21h 3Dh)
-# finds no hidden or system file, so there KDX.CFG is missing at the start
-# and the start's Add takes the entry; DOSBox-X opens them, as DOS does.
+# The machines differ here: DOSBox 0.74's find-first with attribute 0
+# passes over a hidden or system file, as DOS's does, so KDX.CFG is missing
+# at the start and the start's Add takes the entry; DOSBox-X's find-first
+# finds it, and the program loads it. The save is refused on both.
 [ "$DOS_MACHINE" = dosbox-x ] || keys=("${keys_missing[@]}")
 for attribute in h s; do
   name="attribute_$attribute"
