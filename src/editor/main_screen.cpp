@@ -1,4 +1,5 @@
-// The main loop: each pass sorts the table, draws the whole main screen
+// The main loop: each pass sorts the table (when a command may have changed
+// it since a sort found it in order), draws the whole main screen
 // afresh, lets the pick list run and carries out the command of the key
 // that ended it.
 
@@ -32,6 +33,12 @@ void DrawListFrame() {
   DrawFrame(top, left, bottom, right, style, MakeAttribute(7, 0), activePage);
 }
 
+// Add, Delete and Edit: the commands that may change the table.
+bool ChangesTable(KeyCode key) {
+  return key == KeyCodeOf(keys::Insert) || key == KeyCodeOf(keys::Delete) ||
+         key == KeyCodeOf(keys::F3);
+}
+
 void RunCommand(KeyCode key) {
   if (key == KeyCodeOf(keys::Insert)) {
     AddEntry();
@@ -49,12 +56,20 @@ void RunCommand(KeyCode key) {
 }  // namespace
 
 void RunMainScreen() {
+  // Each list line is a view of its slot of the table, the same whatever
+  // the slot holds: made once for every slot.
+  for (int16_t number = 1; number <= MaxEntries; ++number)
+    editor.listLines[number - 1] = FormatEntryLine(editor.table, number);
+  // The table has not changed since a sort found it in order, which a
+  // sort of it would leave as it is.
+  bool inOrder = false;
   for (;;) {
-    // The table is sorted and its lines made before the screen is cleared,
-    // so that the screen stands blank only while it is drawn.
-    SortTable();
-    for (int16_t number = 1; number <= editor.table.entryCount; ++number)
-      editor.listLines[number - 1] = FormatEntryLine(editor.table, number);
+    // The table is sorted before the screen is cleared, so that the screen
+    // stands blank only while it is drawn.
+    if (!inOrder) {
+      SortTable();
+      inOrder = LastSortFoundKeysInOrder();
+    }
     editor.visibleRows =
         editor.table.entryCount < MaxVisibleRows ? editor.table.entryCount : MaxVisibleRows;
 
@@ -78,6 +93,7 @@ void RunMainScreen() {
     PickList(editor.listLines, editor.visibleRows, editor.lastKey, editor.highlighted,
              normalAttribute, highlightAttribute, ListRow, ListColumn);
 
+    if (ChangesTable(editor.lastKey)) inOrder = false;
     RunCommand(editor.lastKey);
   }
 }

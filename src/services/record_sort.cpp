@@ -33,8 +33,9 @@ struct SortState {
   // any other result stops it.
   Ordering upwardPasses;
   Ordering downwardPasses;
-  uint16_t depth;    // SortRange calls open now
-  uint16_t deepest;  // the most open at once in this call
+  uint16_t depth;     // SortRange calls open now
+  uint16_t deepest;   // the most open at once in this call
+  bool foundInOrder;  // this call's keys were strictly in order
 };
 
 SortState sort;
@@ -277,9 +278,12 @@ bool StrictlyInOrder(int32_t count) {
 
 void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& descending,
                  const int16_t& recordSize, const int16_t& keyOffset, const int16_t& keyType) {
+  sort.foundInOrder = false;
   if (count < 0) return;
   // Key kinds and record sizes the caller never passes: leave the array as it is.
   if (!ChooseComparison(keyType) || recordSize < 1) return;
+  // No key has one before it: in order, vacuously.
+  sort.foundInOrder = true;
   if (count <= 1) return;
 
   sort.firstRecord = firstRecord;
@@ -296,8 +300,13 @@ void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& desc
   }
   sort.depth = 0;
   sort.deepest = 0;
-  if (StrictlyInOrder(count)) return;
+  sort.foundInOrder = StrictlyInOrder(count);
+  if (sort.foundInOrder) return;
   SortRange(0, count - 1);
+}
+
+bool LastSortFoundKeysInOrder() {
+  return sort.foundInOrder;
 }
 
 uint16_t DeepestSortRecursion() {

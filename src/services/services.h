@@ -47,3 +47,7 @@ enum SortKeyType : int16_t {
 extern "C" void SortRecords(uint8_t* firstRecord, const int16_t& count, const int16_t& descending,
                             const int16_t& recordSize, const int16_t& keyOffset,
                             const int16_t& keyType);
+// True when the last SortRecords call found every key strictly after the
+// one before it and so left the records as they were: sorting the same
+// records again, unchanged, would leave them as they are too.
+bool LastSortFoundKeysInOrder();

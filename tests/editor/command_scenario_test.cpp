@@ -42,6 +42,26 @@ TEST_F(EditorScenario, AddOfAnExtensionInTheSameCaseIsRefusedAndTheNextAddStarts
   EXPECT_EQ(ReadConfig(), ConfigLine("TXT", "less ~"));
 }
 
+// Two extensions equal but for case: the sort exchanges them, so they
+// change places on every pass of the main screen, a key that is no
+// command making a pass of its own.
+TEST_F(EditorScenario, ExtensionsEqualButForCaseChangePlacesOnEveryPass) {
+  WriteConfig(ConfigLine("TXT", "less ~") + ConfigLine("txt", "more ~"));
+  Look("pass 1");
+  Type("x");
+  Look("pass 2");
+  Type("x");
+  Look("pass 3");
+  Press(keys::Escape);
+  RunToQuit();
+
+  const std::vector<std::string> exchanged = {ListLine("txt", "more ~"), ListLine("TXT", "less ~")};
+  const std::vector<std::string> asRead = {ListLine("TXT", "less ~"), ListLine("txt", "more ~")};
+  ExpectMainScreen(Seen("pass 1"), exchanged);
+  ExpectMainScreen(Seen("pass 2"), asRead);
+  ExpectMainScreen(Seen("pass 3"), exchanged);
+}
+
 // The duplicate test compares the three bytes as they are: each of them
 // counts, case counts, and the NULs a fresh slot leaves behind differ from
 // blanks.

@@ -162,7 +162,36 @@ TEST(SortRecords, TwoRecordsStayOnlyWhenStrictlyInOrder) {
     std::vector<int> expected = test.exchanged ? std::vector<int>{1, 0} : std::vector<int>{0, 1};
     EXPECT_EQ(TagsOf(array), expected)
         << test.first << " / " << test.second << ", key of " << test.keyType;
+    EXPECT_EQ(LastSortFoundKeysInOrder(), !test.exchanged)
+        << test.first << " / " << test.second << ", key of " << test.keyType;
   }
+}
+
+// What a caller may skip: a sort again of records a sort found strictly in
+// order. Equal keys are never found so, since the partition steps may move
+// them on every sort.
+TEST(SortRecords, SaysWhenItFoundTheKeysStrictlyInOrder) {
+  std::vector<Bytes> distinct = {TextOf("BAT"), TextOf("com"), TextOf("EXE")};
+  TaggedArray array = Tagged(distinct, {2, 0, 1});
+  Sort(array, 0, 3);
+  EXPECT_FALSE(LastSortFoundKeysInOrder());
+  Sort(array, 0, 3);
+  EXPECT_TRUE(LastSortFoundKeysInOrder());
+  Sort(array, 1, 3);  // the other order
+  EXPECT_FALSE(LastSortFoundKeysInOrder());
+
+  std::vector<Bytes> keys;
+  for (int16_t key : {1, 1, 2, 1, 1, 2})
+    keys.push_back(BytesOf(key));
+  TaggedArray equal = Tagged(keys, {0, 1, 2, 3, 4, 5});
+  for (int pass = 0; pass < 3; ++pass) {
+    Sort(equal, 0, IntegerKey);
+    EXPECT_FALSE(LastSortFoundKeysInOrder()) << "sort " << pass + 1;
+  }
+
+  TaggedArray one = Tagged({TextOf("TXT")}, {0});
+  Sort(one, 0, 3);
+  EXPECT_TRUE(LastSortFoundKeysInOrder());
 }
 
 // Worked by hand from the partition steps, keys 1a 1b 2c 1d 1e 2f:
