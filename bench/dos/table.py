@@ -62,7 +62,6 @@ FIGURES = [
     ("  LoadTable", None, None),
     ("  SortRecords at the start", None, None),
     (PASS, 5, 5),
-    ("  SortRecords in a pass", None, None),
     ("  ClearScreen to the key wait", None, None),
     (DOWN, 0.2, "floor"),
     (SCROLL, 0.5, "floor"),
@@ -158,8 +157,6 @@ class Run:
             if end is not None and key_index <= len(NAVIGATION):
                 out[name].append(end - left)
                 if name == PASS:
-                    if "O" in inner and "o" in inner:
-                        out["  SortRecords in a pass"].append(inner["o"] - inner["O"])
                     if "C" in inner:
                         out["  ClearScreen to the key wait"].append(end - inner["C"])
             if "V" in inner and "v" in inner:
