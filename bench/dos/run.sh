@@ -8,16 +8,19 @@
 # the tables of emulated times and of display stores (bench/dos/table.py).
 #
 # Usage: bench/dos/run.sh [--runs N] [--entries 10,100,500] [--cycles 3000,8000]
-#        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke]
+#        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke] [--profile]
 #   --build DIR  take KDXTIME.EXE from DIR (default: a Release build in
 #                build-bench/); --keep DIR keeps each run's EXEC.DAT, TIMES.DAT,
 #                STORES.DAT, PAGES.DMP and KDX.CFG there (the two builds' pages
 #                and KDX.CFG are the same, or the run fails); --smoke: one short run of each machine,
-#                checking that every figure is produced, never its value.
+#                checking that every figure is produced, never its value;
+#                --profile: also a run of the timing build under LAUNCH.EXE's
+#                sampler, whose profile (bench/dos/profile.py) follows each
+#                machine and speed's tables.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-runs=1 entries=10,100,500 cycles=3000,8000 machines=vgaonly,cga build= keep= smoke=
+runs=1 entries=10,100,500 cycles=3000,8000 machines=vgaonly,cga build= keep= smoke= profile=
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -26,6 +29,7 @@ while [ $# -gt 0 ]; do
     --machines) machines=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --profile) profile=1; shift ;;
     --smoke) smoke=1; runs=1 entries=100 cycles=3000; shift ;;
     *) echo "bench/dos/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -60,7 +64,7 @@ fixture() {
   done
 }
 
-results=()
+results=() profiles=()
 IFS=, read -ra machine_list <<<"$machines"
 IFS=, read -ra cycle_list <<<"$cycles"
 IFS=, read -ra entry_list <<<"$entries"
@@ -70,15 +74,18 @@ for ((run = 1; run <= runs; run++)); do
       for n in "${entry_list[@]}"; do
         name="$machine-$speed-$n-$run"
         case_dir="$work/$name"
-        mkdir -p "$case_dir/TIME" "$case_dir/STORE"
+        dirs=(TIME STORE) commands=('cd \TIME' LAUNCH 'cd \STORE' KDXSTORE)
+        [ -z "$profile" ] || { dirs+=(PROF); commands+=('cd \PROF' 'LAUNCH P'); }
+        for d in "${dirs[@]}"; do mkdir -p "$case_dir/$d"; done
         cp "$build/LAUNCH.EXE" "$build/KDXTIME.EXE" "$case_dir/TIME/"
         cp "$build/KDXSTORE.EXE" "$case_dir/STORE/"
-        for d in TIME STORE; do
+        [ -z "$profile" ] || cp "$build/LAUNCH.EXE" "$build/KDXTIME.EXE" "$case_dir/PROF/"
+        for d in "${dirs[@]}"; do
           fixture "$n" >"$case_dir/$d/KDX.CFG"
           python3 tests/dos/key_script.py "$case_dir/$d/KEYS.SCR" "${keys[@]}"
         done
         DOSBOX_CYCLES="fixed $speed" dosbox_run "$machine" "$case_dir" "$case_dir/dosbox.log" \
-          'cd \TIME' LAUNCH 'cd \STORE' KDXSTORE || true
+          "${commands[@]}" || true
         for f in TIME/EXEC.DAT TIME/TIMES.DAT STORE/STORES.DAT; do
           [ -s "$case_dir/$f" ] || { echo "bench/dos/run.sh: $name: no $f" >&2; exit 1; }
         done
@@ -86,6 +93,19 @@ for ((run = 1; run <= runs; run++)); do
           cmp -s "$case_dir/TIME/$f" "$case_dir/STORE/$f" ||
             { echo "bench/dos/run.sh: $name: the two builds' $f differ" >&2; exit 1; }
         done
+        if [ -n "$profile" ]; then
+          for f in PROF/PROFILE.DAT PROF/SAMPLES.DAT PROF/TIMES.DAT; do
+            [ -s "$case_dir/$f" ] || { echo "bench/dos/run.sh: $name: no $f" >&2; exit 1; }
+          done
+          for f in PAGES.DMP KDX.CFG; do
+            cmp -s "$case_dir/TIME/$f" "$case_dir/PROF/$f" ||
+              { echo "bench/dos/run.sh: $name: the profiled run's $f differs" >&2; exit 1; }
+          done
+          profiles+=("$machine" "$speed" "$n" "$case_dir/PROF")
+          if [ -n "$keep" ]; then
+            for f in PROFILE.DAT SAMPLES.DAT TIMES.DAT; do cp "$case_dir/PROF/$f" "$keep/$name.PROF.$f"; done
+          fi
+        fi
         cp "$case_dir/STORE/STORES.DAT" "$case_dir/TIME/"
         results+=("$machine" "$speed" "$n" "$case_dir/TIME")
         if [ -n "$keep" ]; then
@@ -96,3 +116,5 @@ for ((run = 1; run <= runs; run++)); do
   done
 done
 python3 bench/dos/table.py ${smoke:+--smoke} "${results[@]}"
+[ -z "$profile" ] ||
+  python3 bench/dos/profile.py "$build/dos/kdxtime_dos.elf" "${profiles[@]}"
