@@ -10,6 +10,9 @@
 //   H  counts of 100 of those retraces, one after another, from the top
 //   E  the time just before the EXEC
 //
+// With F in its command tail (LAUNCH F) it runs FLOOR.EXE instead, the
+// floor of each step (bench/dos/floor.cpp), in the same way.
+//
 // With P in its command tail (LAUNCH P) it also profiles the run: from
 // just before the EXEC to the end of KDXTIME.EXE, PIT channel 0 interrupts
 // SampleRate times a second and bench/dos/sampler.S stores the interrupted
@@ -21,7 +24,7 @@
 //   C  the code segment of KDXTIME.EXE (from the mailbox of pit.h)
 //   N  samples stored, Q not taken in a key wait, D not stored (buffer full)
 //
-// Ends with the exit code of KDXTIME.EXE, or 253 when it could not be run.
+// Ends with the exit code of the program it ran, or 253 when it could not be run.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
@@ -47,6 +50,7 @@ constexpr uint16_t ChunkBytes = 0x8000;
 
 const char RecordsName[] = "EXEC.DAT";
 const char ProgramName[] = "KDXTIME.EXE";
+const char FloorName[] = "FLOOR.EXE";
 const char ProfileName[] = "PROFILE.DAT";
 const char SamplesName[] = "SAMPLES.DAT";
 const uint8_t EmptyTail[] = {0, '\r'};
@@ -181,11 +185,11 @@ void WriteProfile(uint16_t buffer) {
   Close(samples);
 }
 
-// Whether the command tail holds a P (upper or lower case).
-bool Profiling() {
+// Whether the command tail holds `letter` (a small letter; either case).
+bool TailHas(char letter) {
   uint8_t length = ReadFarByte(PrefixSegment(), PspCommandTail);
   for (uint8_t n = 1; n <= length; ++n) {
-    if ((ReadFarByte(PrefixSegment(), PspCommandTail + n) | 0x20) == 'p') return true;
+    if ((ReadFarByte(PrefixSegment(), PspCommandTail + n) | 0x20) == letter) return true;
   }
   return false;
 }
@@ -203,7 +207,8 @@ bool Profiling() {
 
 extern "C" [[noreturn]] void DosMain() {
   pit::StartClock();
-  bool profiling = Profiling();
+  bool profiling = TailHas('p');
+  const char* program = TailHas('f') ? FloorName : ProgramName;
   records = Create(RecordsName);
   if (records == 0) End(253);
   MeasureRetrace();
@@ -230,7 +235,7 @@ extern "C" [[noreturn]] void DosMain() {
   Registers registers = {};
   registers.ax = MakeWord(DosExec, 0);
   registers.ds = OwnSegment();
-  registers.dx = NearOffset(ProgramName);
+  registers.dx = NearOffset(program);
   registers.es = OwnSegment();
   registers.bx = NearOffset(&block);
   CallInterrupt21(&registers);

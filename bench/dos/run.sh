@@ -3,16 +3,20 @@
 # build, which takes its keys from a script, with PIT channel 0 read at every
 # key wait and around LoadTable, SortRecords, ClearScreen and SaveTable), the
 # launcher LAUNCH.EXE that starts the clock and runs it by EXEC, and the
-# store-counting build KDXSTORE.EXE; runs one navigation with each of the two
-# builds in one DOSBox start on each machine, speed and table size, and prints
-# the tables of emulated times and of display stores (bench/dos/table.py).
+# store-counting build KDXSTORE.EXE and the floor FLOOR.EXE; runs one
+# navigation with each of the two builds in one DOSBox start on each machine,
+# speed and table size, then the floor of each of its steps (what they are is
+# taken from that run by bench/dos/floor_script.py) in a second start, and
+# prints the tables of emulated times, with the floors, and of display stores
+# (bench/dos/table.py).
 #
 # Usage: bench/dos/run.sh [--runs N] [--entries 10,100,500] [--cycles 3000,8000]
 #        [--machines vgaonly,cga] [--build DIR] [--keep DIR] [--smoke] [--profile]
-#   --build DIR  take KDXTIME.EXE from DIR (default: a Release build in
+#   --build DIR  take the DOS programs from DIR (default: a Release build in
 #                build-bench/); --keep DIR keeps each run's EXEC.DAT, TIMES.DAT,
-#                STORES.DAT, PAGES.DMP and KDX.CFG there (the two builds' pages
-#                and KDX.CFG are the same, or the run fails); --smoke: one short run of each machine,
+#                STORES.DAT, PAGES.DMP, KDX.CFG, FLOOR.EXEC.DAT and FLOOR.TIMES.DAT
+#                there (the two builds' and the floor's pages and KDX.CFG are
+#                the same, or the run fails); --smoke: one short run of each machine,
 #                checking that every figure is produced, never its value;
 #                --profile: also a run of the timing build under LAUNCH.EXE's
 #                sampler, whose profile (bench/dos/profile.py) follows each
@@ -38,14 +42,15 @@ if [ -z "$build" ]; then
   bash tools/deps.sh test
   build=build-bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kdxtime_dos kdxstore_dos kdx_launch_dos >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kdxtime_dos kdxstore_dos kdx_launch_dos \
+    kdxfloor_dos >/dev/null
 fi
-for program in KDXTIME.EXE KDXSTORE.EXE LAUNCH.EXE; do
+for program in KDXTIME.EXE KDXSTORE.EXE LAUNCH.EXE FLOOR.EXE; do
   [ -f "$build/$program" ] || { echo "bench/dos/run.sh: no $build/$program" >&2; exit 1; }
 done
 source tests/dos/dosbox_lib.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KDX_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 [ -z "$keep" ] || mkdir -p "$keep"
 
 # The keys of one run; table.py names each step by them, so the two lists
@@ -107,9 +112,26 @@ for ((run = 1; run <= runs; run++)); do
           fi
         fi
         cp "$case_dir/STORE/STORES.DAT" "$case_dir/TIME/"
+        # The floor of each step, from what this run did, in a second start.
+        mkdir -p "$case_dir/FLOOR"
+        cp "$build/LAUNCH.EXE" "$case_dir/FLOOR/"
+        fixture "$n" >"$case_dir/FLOOR/KDX.CFG"
+        python3 tests/dos/key_script.py "$case_dir/FLOOR/KEYS.SCR" "${keys[@]}"
+        python3 bench/dos/floor_script.py "$machine" "$case_dir/TIME" "$build/FLOOR.EXE" \
+          "$build/KDXTIME.EXE" "$case_dir/FLOOR"
+        DOSBOX_CYCLES="fixed $speed" dosbox_run "$machine" "$case_dir" "$case_dir/floor.log" \
+          'cd \FLOOR' 'LAUNCH F' || true
+        for f in EXEC.DAT TIMES.DAT; do
+          [ -s "$case_dir/FLOOR/$f" ] || { echo "bench/dos/run.sh: $name: no FLOOR/$f" >&2; exit 1; }
+          cp "$case_dir/FLOOR/$f" "$case_dir/TIME/FLOOR.$f"
+        done
+        for f in PAGES.DMP KDX.CFG; do
+          cmp -s "$case_dir/TIME/$f" "$case_dir/FLOOR/$f" ||
+            { echo "bench/dos/run.sh: $name: the floor's $f differs from the program's" >&2; exit 1; }
+        done
         results+=("$machine" "$speed" "$n" "$case_dir/TIME")
         if [ -n "$keep" ]; then
-          for f in EXEC.DAT TIMES.DAT STORES.DAT PAGES.DMP KDX.CFG; do cp "$case_dir/TIME/$f" "$keep/$name.$f"; done
+          for f in EXEC.DAT TIMES.DAT STORES.DAT PAGES.DMP KDX.CFG FLOOR.EXEC.DAT FLOOR.TIMES.DAT; do cp "$case_dir/TIME/$f" "$keep/$name.$f"; done
         fi
       done
     done
