@@ -50,7 +50,7 @@ for program in KDXTIME.EXE KDXSTORE.EXE LAUNCH.EXE FLOOR.EXE; do
 done
 source tests/dos/dosbox_lib.sh
 work=$(mktemp -d)
-trap '[ -n "${KDX_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 [ -z "$keep" ] || mkdir -p "$keep"
 
 # The keys of one run; table.py names each step by them, so the two lists
