@@ -12,6 +12,9 @@
 //                   memory DOS gives, which nothing clears), and closed
 //   SortRecords     the check that the table is in order: one compare of
 //                   three bytes per entry (LinesOutOfOrder)
+//   first frame     those three, then the cells the program stored (rows 1
+//                   to 24: it cannot know what the screen held), the cursor
+//                   set as the program left it
 //   a key           the key read (the test build's INT 16h, in its key
 //                   wait); then the cells that step really changes, one
 //                   rep movsw per run of them, or on a CGA one cell per
@@ -23,9 +26,10 @@
 //
 // What each step does comes from FLOOR.SCR (bench/dos/floor_script.py, made
 // from the program's run: its marks, its page dumps and its display
-// stores), read at the start between the marks Z and z, which table.py
-// leaves out as it leaves out the key waits. The pages at the key waits and
-// the KDX.CFG written are the program's (run.sh compares them).
+// stores), read at the start, with the table's and the script's memory
+// taken from DOS, between the marks Z and z, which table.py leaves out as it
+// leaves out the key waits. The pages at the key waits and the KDX.CFG
+// written are the program's (run.sh compares them).
 //
 // FLOOR.SCR, in words: the flags (bit 0: one cell per retrace), the number
 // of steps; then for each step (the first frame, then one per key) what it
