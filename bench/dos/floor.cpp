@@ -10,8 +10,10 @@
 //   LoadTable       KDX.CFG opened, read in reads of the program's buffer
 //                   size, each read's bytes copied once into a table (in
 //                   memory DOS gives, which nothing clears), and closed
-//   SortRecords     the check that the table is in order: one compare of
-//                   three bytes per entry (LinesOutOfOrder)
+//   SortRecords     where the program sorts (at the start; in a pass after
+//                   a command that may have changed the table), the check
+//                   that the table is in order: one compare of three bytes
+//                   per entry (LinesOutOfOrder)
 //   first frame     those three, then the cells the program stored (rows 1
 //                   to 24: it cannot know what the screen held), the cursor
 //                   set as the program left it
