@@ -14,17 +14,18 @@
 // floor of each step (bench/dos/floor.cpp), in the same way.
 //
 // With P in its command tail (LAUNCH P) it also profiles the run: from
-// just before the EXEC to the end of KDXTIME.EXE, PIT channel 0 interrupts
-// SampleRate times a second and bench/dos/sampler.S stores the interrupted
-// CS:IP of each, outside the program's key waits; SAMPLES.DAT then holds
-// the samples (8 bytes each: CS, IP, the marks the program had written, the
-// last of them) and PROFILE.DAT, in the same records:
+// just before the EXEC to the end of the program, PIT channel 0 interrupts
+// 1,193,182 / SampleCount times a second and bench/dos/sampler.S stores the
+// interrupted CS:IP of each, outside the program's key waits; SAMPLES.DAT
+// then holds the samples (8 bytes each: CS, IP, the marks the program had
+// written, the last of them) and PROFILE.DAT, in the same records:
 //
 //   R  the PIT count between two samples
-//   C  the code segment of KDXTIME.EXE (from the mailbox of pit.h)
+//   C  the program's code segment (from the mailbox of pit.h)
 //   N  samples stored, Q not taken in a key wait, D not stored (buffer full)
 //
-// Ends with the exit code of the program it ran, or 253 when it could not be run.
+// Ends with the exit code of the program it ran, or 253 when it could not
+// be run.
 #include <stdint.h>
 
 #include "pc/dos/dos_machine.h"
