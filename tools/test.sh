@@ -22,7 +22,7 @@ if [ -f build/dos/kdxcfg_dos.elf ]; then bash tools/dos_sizes.sh build; fi
 # The benchmark's harness works (its figures are not judged here).
 bash bench/run.sh --smoke --kdxcfg build/kdxcfg
 # The DOS program's benchmark produces every figure (not judged either).
-bash bench/dos/run.sh --smoke --build build
+bash bench/dos/run.sh --smoke --profile --build build
 
 cmake -S . -B build-sanitize -DKDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"

@@ -57,6 +57,22 @@ inline uint32_t Now() {
   return (ticks << 16) + static_cast<uint16_t>(-count);
 }
 
+// The profiler's mailbox, in the BIOS data area's bytes for programs to
+// share (0040:00F0): the timing build writes the last mark it wrote, the
+// number of marks written and its code segment there; LAUNCH.EXE's sampler
+// (bench/dos/sampler.S) reads them at every sample. Each is one word store,
+// so that an interrupt never sees half of one.
+inline constexpr uint16_t MailboxMark = 0xF0;
+inline constexpr uint16_t MailboxMarks = 0xF2;
+inline constexpr uint16_t MailboxCodeSegment = 0xF4;
+
+inline void WriteMailbox(uint16_t offset, uint16_t value) {
+  asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%1)"
+               :
+               : "r"(BiosDataSegment), "r"(static_cast<uint32_t>(offset)), "r"(value)
+               : "memory");
+}
+
 inline void Record(uint8_t record[5], uint8_t mark, uint32_t value) {
   record[0] = mark;
   record[1] = static_cast<uint8_t>(value);

@@ -1,30 +1,35 @@
 #!/usr/bin/python3
 """The tables of the DOS program's benchmark, from the files of one run each
-of the timing build KDXTIME.EXE (started by LAUNCH.EXE) and of the
-store-counting build KDXSTORE.EXE (bench/dos/timing.cpp, launch.cpp,
-stores.cpp).
+of the timing build KDXTIME.EXE (started by LAUNCH.EXE), of the
+store-counting build KDXSTORE.EXE and of the floor FLOOR.EXE (started by
+LAUNCH.EXE F) (bench/dos/timing.cpp, launch.cpp, stores.cpp, floor.cpp).
 
     table.py --keys                      the key tokens of one run, one a line
     table.py [--smoke] MACHINE CYCLES ENTRIES RUN_DIR ...
 
-RUN_DIR holds EXEC.DAT (the launcher's records), TIMES.DAT, STORES.DAT and
-PAGES.DMP. A record of the .DAT files is a mark byte and a 32-bit number,
+RUN_DIR holds EXEC.DAT (the launcher's records), TIMES.DAT, STORES.DAT,
+PAGES.DMP, and FLOOR.EXEC.DAT and FLOOR.TIMES.DAT, the same two of the
+floor's run. A record of the .DAT files is a mark byte and a 32-bit number,
 for TIMES.DAT a count of PIT channel 0 (1,193,182 a second): E the EXEC of
 the program, S its C++ entry, L/l LoadTable, O/o SortRecords, C ClearScreen,
 K/k a key wait (entered / left with the key), V/v SaveTable, X the end of
-the process. The time spent inside a key wait (the page dump, the script)
-is left out of every figure. EXEC.DAT also holds the display's retrace:
-F counts of a frame, W retraces that begin in it, H counts of 100 of them
-in a row, from which a CGA's floor of n cells stored one per retrace is
-(n div W) frames and (n mod W) retraces. STORES.DAT has at each key wait
-and at the end the stores into display memory since the last: D bytes
-stored, N of them stored again before the wait (so not of the value then
-shown), C cells stored into. PAGES.DMP, the page at each key wait, gives
-the cells each key changed.
+the process, Z/z the floor reading what it is to do. The time spent inside a
+key wait (the page dump, the script) and from Z to z is left out of every
+figure. EXEC.DAT also holds the display's retrace: F counts of a frame, W
+retraces that begin in it, H counts of 100 of them in a row, from which a
+CGA's retrace floor of n cells stored one per retrace is (n div W) frames
+and (n mod W) retraces. STORES.DAT has at each key wait and at the end the
+stores into display memory since the last: D bytes stored, N of them stored
+again before the wait (so not of the value then shown), C cells stored
+into. PAGES.DMP, the page at each key wait, gives the cells each key
+changed.
 
 Figures are medians over the runs and, for a key pressed more than once,
-over its presses. --smoke: checks that every figure was produced and prints
-the tables without judging a value.
+over its presses. The floor of each figure is the floor's run read the same
+way (README says what it does in each step), for the largest table, with
+the ratio of the figure to it; on a CGA the retrace floor of the cells the
+step changes follows in brackets. --smoke: checks that every figure and
+every floor was produced and prints the tables without judging a value.
 """
 
 import statistics
@@ -109,26 +114,30 @@ class Run:
         self.times = {name: [] for name, _, _ in FIGURES}
         self.changed = {name: [] for name in STORE_STEPS}
         self.stores = {name: [] for name in STORE_STEPS}  # (bytes, again, cells)
-        self.read_times(launch["E"], read_records(directory + "/TIMES.DAT"))
+        self.read_times(launch["E"], read_records(directory + "/TIMES.DAT"), self.times)
+        # The floor of each figure: FLOOR.EXE's run, read as the program's.
+        self.floor_times = {name: [] for name, _, _ in FIGURES}
+        floor_launch = dict(read_records(directory + "/FLOOR.EXEC.DAT"))
+        self.read_times(floor_launch["E"], read_records(directory + "/FLOOR.TIMES.DAT"),
+                        self.floor_times)
         self.read_stores(read_records(directory + "/STORES.DAT"), directory + "/PAGES.DMP")
 
-    def floor(self, cells):
+    def retrace_floor(self, cells):
         """Emulated ms of `cells` stores, one per retrace."""
         frames, rest = divmod(cells, self.waits)
         return ms(frames * self.frame + rest * self.lines)
 
-    def read_times(self, exec_time, records):
+    def read_times(self, exec_time, records, out):
         # Program time: the clock with the key waits taken out.
         waited = 0
         entered = None
         marks = [("E", ms(exec_time))]
         for mark, count in records:
-            if mark == "K":
+            if mark in "KZ":
                 entered = count
-            if mark == "k":
+            if mark in "kz":
                 waited += count - entered
             marks.append((mark, ms(count - waited)))
-        out = self.times
         start = marks[0][1]
         first_wait = next(i for i, (m, _) in enumerate(marks) if m == "K")
         out[FIRST].append(marks[first_wait][1] - start)
@@ -189,6 +198,10 @@ class Run:
         self.not_final = max(again for _, again, _ in steps)
 
 
+def figure(value):
+    return "%.2f" % value if value < 1 else "%.1f" % value
+
+
 def median(values):
     return statistics.median(values) if values else None
 
@@ -212,8 +225,8 @@ def main():
         largest = columns[sizes[-1]]
         print("\n### %s, cycles=fixed %d (emulated ms, median)\n" % (machine, cycles))
         print("| figure | " + " | ".join("%d entries" % s for s in sizes) +
-              " | floor, %d entries | target, 500 entries at 3000 |" % sizes[-1])
-        print("|---|" + "---|" * (len(sizes) + 2))
+              " | floor, %d entries | figure / floor | target, 500 entries at 3000 |" % sizes[-1])
+        print("|---|" + "---|" * (len(sizes) + 3))
         for name, vga_target, cga_target in FIGURES:
             cells = []
             for size in sizes:
@@ -222,13 +235,21 @@ def main():
                     missing.append("%s %d %d: %s" % (machine, cycles, size, name.strip()))
                     cells.append("-")
                 else:
-                    cells.append("%.2f" % value if value < 1 else "%.1f" % value)
-            floor = ""
-            if machine == "cga" and name in largest[0].changed:
-                changed = median([v for run in largest for v in run.changed[name]])
-                if changed is not None:
-                    floor = "%.1f (%d cells)" % (
-                        median([run.floor(int(changed)) for run in largest]), changed)
+                    cells.append(figure(value))
+            value = median([v for run in largest for v in run.times[name]])
+            floor = median([v for run in largest for v in run.floor_times[name]])
+            if floor is None:
+                missing.append("%s %d %d: the floor of %s" % (machine, cycles, sizes[-1],
+                                                              name.strip()))
+                floor_cell = ratio = "-"
+            else:
+                floor_cell = figure(floor)
+                ratio = "%.1fx" % (value / floor) if value is not None and floor > 0 else "-"
+                if machine == "cga" and name in largest[0].changed:
+                    changed = median([v for run in largest for v in run.changed[name]])
+                    if changed is not None:
+                        floor_cell += " [%.1f]" % median(
+                            [run.retrace_floor(int(changed)) for run in largest])
             target = cga_target if machine == "cga" else vga_target
             if cycles != 3000 or target is None:
                 target = ""
@@ -237,8 +258,9 @@ def main():
             else:
                 target = "<= %s" % target
             label = "- " + name.strip() if name.startswith("  ") else name
-            print("| %s | %s | %s | %s |" % (label, " | ".join(cells), floor, target))
-        print("| %s | %s |  | 0 |" % (NOT_FINAL, " | ".join(
+            print("| %s | %s | %s | %s | %s |" % (label, " | ".join(cells), floor_cell, ratio,
+                                                 target))
+        print("| %s | %s |  |  | 0 |" % (NOT_FINAL, " | ".join(
             "%d" % max(run.not_final for run in columns[size]) for size in sizes)))
 
         print("\n%s, cycles=fixed %d: display stores of each step (median): cells changed"
@@ -266,4 +288,5 @@ def main():
         sys.exit(1)
 
 
-main()
+if __name__ == "__main__":
+    main()

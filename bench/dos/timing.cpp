@@ -18,8 +18,13 @@
 namespace {
 
 FileHandle times;
+uint16_t marksWritten;
 
+// Each mark also goes to the profiler's mailbox, before its record is
+// written, so that a sample in a key wait is known as one from K on.
 void Mark(uint8_t mark) {
+  pit::WriteMailbox(pit::MailboxMarks, ++marksWritten);
+  pit::WriteMailbox(pit::MailboxMark, mark);
   uint8_t record[5];
   pit::Record(record, mark, pit::Now());
   WriteFile(times, record, sizeof record);
@@ -47,6 +52,7 @@ void __real_KeyboardService(Registers& registers);
   registers.dx = NearOffset(TimesName);
   CallInterrupt21(&registers);
   times = registers.ax;
+  pit::WriteMailbox(pit::MailboxCodeSegment, CodeSegment());
   Mark('S');
   __real_DosMain();
 }
