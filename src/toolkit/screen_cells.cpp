@@ -65,6 +65,13 @@ enum Place : uint8_t {
 };
 
 Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cell) {
+  // The drawing calls' own case, settled first: whole cells of the page
+  // at the display segment itself.
+  if (segment == videoState.displaySegment && segment != 0 && ((position | bytes) & 1) == 0 &&
+      bytes != 0 && static_cast<uint32_t>(position) + bytes <= 2 * RecordCells) {
+    cell = static_cast<uint16_t>(position / 2);
+    return InRecord;
+  }
   if (videoState.displaySegment == 0 || bytes == 0) return Apart;
   int32_t start = (static_cast<int32_t>(segment) - videoState.displaySegment) * 16 + position;
   int32_t end = start + bytes;

@@ -205,14 +205,28 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
 
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
   if (count == 0) return;
-  uint32_t left = count;
+  uint32_t fours = count / 4;
+  uint32_t rest = count % 4;
   uint16_t cell = static_cast<uint16_t>(attribute << 8);
   // AH keeps the attribute; each character is loaded into AL and the pair
-  // stored as one word.
-  asm volatile("cld\n1:\n\tlodsb\n\tstosw\n\tloop 1b"
-               : "+S"(chars), "+D"(cells), "+c"(left), "+a"(cell)
-               :
-               : "memory");
+  // stored as one word, four to a turn of the loop and then the rest one
+  // at a time, so that the loop's own jump is paid once in four cells.
+  asm volatile(
+      "cld\n\t"
+      "jecxz 2f\n"
+      "1:\n\t"
+      "lodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\t"
+      "loop 1b\n"
+      "2:\n\t"
+      "movl %%edx, %%ecx\n\t"
+      "jecxz 4f\n"
+      "3:\n\t"
+      "lodsb\n\tstosw\n\t"
+      "loop 3b\n"
+      "4:"
+      : "+S"(chars), "+D"(cells), "+c"(fours), "+a"(cell)
+      : "d"(rest)
+      : "memory");
 }
 
 FarAddress TransferArea() {
