@@ -51,6 +51,11 @@ enum LineState : uint8_t {
 uint16_t composed[RecordCells];  // attribute high, character low
 uint16_t shown[RecordCells];
 uint8_t lineStates[RecordLines];
+// The cells of a LineChanged line drawn into since it was shown lie from
+// column spanFrom to column spanTo (from 0, spanTo past the last one); the
+// line's other cells are as shown.
+uint8_t spanFrom[RecordLines];
+uint8_t spanTo[RecordLines];
 bool anyChanged;
 // The lines drawn into since the screen was last shown lie from
 // firstChanged to lastChanged, when anyChanged.
@@ -118,26 +123,60 @@ void PrepareRead(uint16_t first, uint16_t count) {
   }
 }
 
+// The lines from `first` to `last` are drawn into.
+void NoteChangedLines(uint16_t first, uint16_t last) {
+  if (!anyChanged) {
+    anyChanged = true;
+    firstChanged = first;
+    lastChanged = last;
+    return;
+  }
+  if (first < firstChanged) firstChanged = first;
+  if (last > lastChanged) lastChanged = last;
+}
+
+// Columns `from` to `to` of `line` are drawn into.
+void NoteSpan(uint16_t line, uint8_t from, uint8_t to) {
+  if (lineStates[line] == LineShown) {
+    lineStates[line] = LineChanged;
+    spanFrom[line] = from;
+    spanTo[line] = to;
+  } else if (lineStates[line] == LineChanged) {
+    if (from < spanFrom[line]) spanFrom[line] = from;
+    if (to > spanTo[line]) spanTo[line] = to;
+  }
+}
+
 // Before `count` cells from `first` are composed: a line drawn whole needs
 // nothing of display memory.
 void PrepareStore(uint16_t first, uint16_t count) {
   if (count == 0) return;
+  uint16_t line = static_cast<uint16_t>(first / LineCells);
+  uint16_t from = static_cast<uint16_t>(first - line * LineCells);
+  uint16_t to = static_cast<uint16_t>(from + count);
+  // A drawing call's own case: cells of one line drawn before.
+  if (to <= LineCells && lineStates[line] != LineUnknown) {
+    NoteSpan(line, static_cast<uint8_t>(from), static_cast<uint8_t>(to));
+    NoteChangedLines(line, line);
+    return;
+  }
   uint16_t end = static_cast<uint16_t>(first + count);
-  for (uint16_t line = first / LineCells; line * LineCells < end; ++line) {
-    uint16_t lineStart = static_cast<uint16_t>(line * LineCells);
+  uint16_t firstLine = line;
+  for (uint16_t lineStart = static_cast<uint16_t>(line * LineCells); lineStart < end;
+       ++line, lineStart = static_cast<uint16_t>(lineStart + LineCells)) {
+    uint8_t fromHere = first > lineStart ? static_cast<uint8_t>(first - lineStart) : 0;
+    uint8_t toHere =
+        end < lineStart + LineCells ? static_cast<uint8_t>(end - lineStart) : LineCells;
     if (lineStates[line] == LineUnknown) {
-      if (first <= lineStart && end >= lineStart + LineCells) {
+      if (fromHere == 0 && toHere == LineCells) {
         lineStates[line] = LineFresh;
         continue;
       }
       LoadLine(line);
     }
-    if (lineStates[line] == LineShown) lineStates[line] = LineChanged;
+    NoteSpan(line, fromHere, toHere);
   }
-  uint16_t lastLine = static_cast<uint16_t>((end - 1) / LineCells);
-  if (!anyChanged || first / LineCells < firstChanged) firstChanged = first / LineCells;
-  if (!anyChanged || lastLine > lastChanged) lastChanged = lastLine;
-  anyChanged = true;
+  NoteChangedLines(firstLine, static_cast<uint16_t>(line - 1));
 }
 
 // An access across the record goes to display memory as it is shown, and
@@ -172,31 +211,30 @@ void StoreCells(uint16_t first, uint16_t count) {
 // then the record of what it holds.
 void ShowLine(uint16_t line) {
   uint16_t first = static_cast<uint16_t>(line * LineCells);
-  uint16_t cell = first;
-  uint16_t end = static_cast<uint16_t>(cell + LineCells);
-  bool stored = true;
   if (lineStates[line] == LineFresh) {
-    StoreCells(cell, LineCells);
-  } else if (videoState.retracePort == 0) {
-    // One pass over the line, which keeps `shown` as it goes.
-    CopyChangedToFar(videoState.displaySegment, static_cast<uint16_t>(2 * first), composed + first,
-                     shown + first, LineCells);
-    stored = false;
-  } else {
-    stored = false;
-    while (cell < end) {
-      cell = static_cast<uint16_t>(
-          cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
-      if (cell == end) break;
-      uint16_t count =
-          UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
-      StoreCells(cell, count);
-      stored = true;
-      cell = static_cast<uint16_t>(cell + count);
-    }
+    StoreCells(first, LineCells);
+    __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
+    lineStates[line] = LineShown;
+    return;
   }
-  if (stored) __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
   lineStates[line] = LineShown;
+  uint16_t cell = static_cast<uint16_t>(first + spanFrom[line]);
+  uint16_t end = static_cast<uint16_t>(first + spanTo[line]);
+  if (videoState.retracePort == 0) {
+    // One pass over the span, which keeps `shown` as it goes.
+    CopyChangedToFar(videoState.displaySegment, static_cast<uint16_t>(2 * cell), composed + cell,
+                     shown + cell, static_cast<uint16_t>(end - cell));
+    return;
+  }
+  while (cell < end) {
+    cell = static_cast<uint16_t>(
+        cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
+    if (cell == end) break;
+    uint16_t count = UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
+    StoreCells(cell, count);
+    __builtin_memcpy(shown + cell, composed + cell, 2 * count);
+    cell = static_cast<uint16_t>(cell + count);
+  }
 }
 
 // The byte at segment:position straight from display memory.
