@@ -105,10 +105,12 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
       : "memory");
 }
 
-// One pass over the cells: REPE CMPSW finds the next cell that differs,
-// REPNE CMPSW the end of its run (each leaves SI and DI one word past the
-// pair that stopped it, so both step back one when that pair ended the
-// run); the run is copied into `shown`, then into display memory.
+// One pass over the cells: REPE CMPSD passes over the equal cells before
+// the first that differs two at a time (a line shown again unchanged is
+// all such cells), REPE CMPSW finds the cell that differs, REPNE CMPSW the
+// end of its run (each leaves SI and DI one past the pair that stopped it, so
+// both step back one when that pair ended the run); the run is copied into
+// `shown`, then into display memory.
 void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
                       uint16_t count) {
   if (count == 0) return;
@@ -118,8 +120,26 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
   uint32_t apart = static_cast<uint32_t>(offset) - NearOffset(cells);
   uint32_t start;
   asm volatile(
-      "cld\n"
-      "1:\n\t"
+      "cld\n\t"
+      "movl %%ecx, %%eax\n\t"
+      "shrl $1, %%ecx\n\t"
+      "jz 5f\n\t"
+      "repe cmpsl\n\t"
+      "je 4f\n\t"
+      // The pair at SI - 4 holds the cell that differs: back to it, with
+      // the words from it on to go.
+      "subl $4, %%esi\n\t"
+      "subl $4, %%edi\n\t"
+      "leal 2(%%ecx,%%ecx), %%ecx\n\t"
+      "andl $1, %%eax\n\t"
+      "addl %%eax, %%ecx\n\t"
+      "jmp 6f\n"
+      "4:\n\t"
+      "andl $1, %%eax\n"
+      "5:\n\t"
+      "movl %%eax, %%ecx\n\t"
+      "jecxz 3f\n"
+      "6:\n\t"
       "repe cmpsw\n\t"
       "je 3f\n\t"
       "subl $2, %%esi\n\t"
@@ -154,7 +174,7 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
       "popl %%edi\n\t"
       "popl %%esi\n\t"
       "testl %%ecx, %%ecx\n\t"
-      "jnz 1b\n"
+      "jnz 6b\n"
       "3:"
       : "+S"(cells), "+D"(shown), "+c"(rest), "=&a"(start)
       : "b"(apart), "d"(static_cast<uint32_t>(segment))
