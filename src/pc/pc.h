@@ -100,6 +100,10 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 
+// Stores `count` copies of the screen cell `word` from `cells` on, in the
+// program's own memory (a run of blanks or frame lines).
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count);
+
 // Stores from `cells` on, in the program's own memory, `count` screen cells:
 // the characters at `chars` in the low bytes, `attribute` in every high
 // byte (a line of text laid out as the cells that show it).

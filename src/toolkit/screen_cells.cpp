@@ -86,18 +86,6 @@ Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cel
   return InRecord;
 }
 
-// `count` copies of `word` from `target` on: the copies made so far
-// copied again, so that the machine's block copy does the work.
-void FillWords(uint16_t* target, uint16_t word, uint16_t count) {
-  if (count == 0) return;
-  target[0] = word;
-  for (uint16_t done = 1; done < count;) {
-    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
-    __builtin_memcpy(target + done, target, 2 * more);
-    done = static_cast<uint16_t>(done + more);
-  }
-}
-
 uint16_t CellWord(uint8_t character, uint8_t attribute) {
   return MakeWord(attribute, character);
 }
@@ -357,7 +345,7 @@ void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8
   Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * count), cell);
   if (place == InRecord) {
     PrepareStore(cell, count);
-    FillWords(composed + cell, CellWord(character, attribute), count);
+    FillCells(composed + cell, CellWord(character, attribute), count);
     position = static_cast<uint16_t>(position + 2 * count);
     return;
   }

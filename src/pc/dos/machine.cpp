@@ -223,6 +223,17 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return equal ? static_cast<uint16_t>(left - a - 1) : count;
 }
 
+// Two cells to a double word, then the odd one.
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count) {
+  uint32_t pairs = count / 2;
+  uint32_t odd = count & 1;
+  uint32_t fill = word * 0x10001u;
+  asm volatile("cld\n\trep stosl\n\tmovl %3, %%ecx\n\trep stosw"
+               : "+D"(cells), "+c"(pairs)
+               : "a"(fill), "r"(odd)
+               : "memory");
+}
+
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
   if (count == 0) return;
   uint32_t fours = count / 4;

@@ -360,6 +360,11 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return i;
 }
 
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i)
+    cells[i] = word;
+}
+
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
   uint16_t high = static_cast<uint16_t>(attribute << 8);
   for (uint16_t i = 0; i < count; ++i)
