@@ -137,17 +137,35 @@ void NoteSpan(uint16_t line, uint8_t from, uint8_t to) {
 
 // Before `count` cells from `first` are composed: a line drawn whole needs
 // nothing of display memory.
-void PrepareStore(uint16_t first, uint16_t count) {
-  if (count == 0) return;
+__attribute__((noinline)) void PrepareLines(uint16_t first, uint16_t count, uint16_t line);
+
+// A drawing call's own cases first, inline: cells of one line shown, or
+// drawn into since the screen was shown (such a line is among the lines
+// to show already).
+inline void PrepareStore(uint16_t first, uint16_t count) {
   uint16_t line = static_cast<uint16_t>(first / LineCells);
   uint16_t from = static_cast<uint16_t>(first - line * LineCells);
   uint16_t to = static_cast<uint16_t>(from + count);
-  // A drawing call's own case: cells of one line drawn before.
-  if (to <= LineCells && lineStates[line] != LineUnknown) {
-    NoteSpan(line, static_cast<uint8_t>(from), static_cast<uint8_t>(to));
-    NoteChangedLines(line, line);
-    return;
+  if (count != 0 && to <= LineCells) {
+    if (lineStates[line] == LineChanged) {
+      if (from < spanFrom[line]) spanFrom[line] = static_cast<uint8_t>(from);
+      if (to > spanTo[line]) spanTo[line] = static_cast<uint8_t>(to);
+      return;
+    }
+    if (lineStates[line] == LineShown) {
+      lineStates[line] = LineChanged;
+      spanFrom[line] = static_cast<uint8_t>(from);
+      spanTo[line] = static_cast<uint8_t>(to);
+      NoteChangedLines(line, line);
+      return;
+    }
   }
+  PrepareLines(first, count, line);
+}
+
+// Every other case, line by line.
+void PrepareLines(uint16_t first, uint16_t count, uint16_t line) {
+  if (count == 0) return;
   uint16_t end = static_cast<uint16_t>(first + count);
   uint16_t firstLine = line;
   for (uint16_t lineStart = static_cast<uint16_t>(line * LineCells); lineStart < end;
