@@ -232,15 +232,8 @@ void ShowLine(uint16_t line) {
                      shown + cell, static_cast<uint16_t>(end - cell));
     return;
   }
-  while (cell < end) {
-    cell = static_cast<uint16_t>(
-        cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
-    if (cell == end) break;
-    uint16_t count = UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
-    StoreCells(cell, count);
-    __builtin_memcpy(shown + cell, composed + cell, 2 * count);
-    cell = static_cast<uint16_t>(cell + count);
-  }
+  CopyChangedInRetraces(videoState.displaySegment, static_cast<uint16_t>(2 * cell), composed + cell,
+                        shown + cell, static_cast<uint16_t>(end - cell), videoState.retracePort);
 }
 
 // The byte at segment:position straight from display memory.

@@ -181,6 +181,48 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
       : "memory", "cc");
 }
 
+// The runs are found as in CopyChangedToFar; each is stored by one loop
+// that waits for a retrace before every cell, so that little work lies
+// between two stores and no retrace goes by unused.
+void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                           uint16_t* shown, uint16_t count, uint16_t statusPort) {
+  uint16_t cell = 0;
+  bool stored = false;
+  while (cell < count) {
+    cell = static_cast<uint16_t>(
+        cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
+    if (cell == count) break;
+    uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
+    const uint16_t* source = cells + cell;
+    uint32_t target = static_cast<uint16_t>(offset + 2 * cell);
+    uint32_t left = run;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %4, %%es\n\t"
+        "cld\n"
+        "1:\n\t"
+        "inb %%dx, %%al\n\t"
+        "testb $1, %%al\n\t"
+        "jnz 1b\n\t"
+        "cli\n"
+        "2:\n\t"
+        "inb %%dx, %%al\n\t"
+        "testb $1, %%al\n\t"
+        "jz 2b\n\t"
+        "movsw\n\t"
+        "sti\n\t"
+        "loop 1b\n\t"
+        "popw %%es"
+        : "+S"(source), "+D"(target), "+c"(left)
+        : "d"(statusPort), "r"(segment)
+        : "eax", "memory", "cc");
+    stored = true;
+    cell = static_cast<uint16_t>(cell + run);
+  }
+  // The cells not stored are equal in both already.
+  if (stored) __builtin_memcpy(shown, cells, 2 * count);
+}
+
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   if (count == 0) return 0;
   const uint8_t* scan = bytes;
