@@ -373,10 +373,25 @@ void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
                      CopyDirection direction) {
   if (count == 0) return;
+  // A pick list's or a console scroll's case first: a run of one line,
+  // drawn, copied forward to a place it does not overlap.
+  uint16_t from = static_cast<uint16_t>(source / 2);
+  uint16_t to = static_cast<uint16_t>(target / 2);
+  uint16_t line = static_cast<uint16_t>(from / LineCells);
+  if (direction == CopyForward && segment == videoState.displaySegment && segment != 0 &&
+      ((source | target) & 1) == 0 &&
+      static_cast<uint32_t>(source) + 2 * count <= 2 * RecordCells &&
+      static_cast<uint32_t>(target) + 2 * count <= 2 * RecordCells &&
+      from + count <= (line + 1) * LineCells && lineStates[line] != LineUnknown &&
+      (to + count <= from || from + count <= to)) {
+    PrepareStore(to, count);
+    __builtin_memcpy(composed + to, composed + from, 2 * count);
+    source = static_cast<uint16_t>(source + 2 * count);
+    target = static_cast<uint16_t>(target + 2 * count);
+    return;
+  }
   int16_t step = direction == CopyForward ? 2 : -2;
   uint16_t back = direction == CopyForward ? 0 : static_cast<uint16_t>(2 * (count - 1));
-  uint16_t from = 0;
-  uint16_t to = 0;
   Place sourcePlace = PlaceOf(segment, static_cast<uint16_t>(source - back),
                               static_cast<uint16_t>(2 * count), from);
   Place targetPlace =
