@@ -213,27 +213,25 @@ void StoreCells(uint16_t first, uint16_t count) {
   }
 }
 
-// The line's cells that differ from what display memory holds, in runs;
-// then the record of what it holds.
-void ShowLine(uint16_t line) {
+// The cells of a line not drawn before, all stored; then the record of
+// what display memory holds.
+void ShowFreshLine(uint16_t line) {
   uint16_t first = static_cast<uint16_t>(line * LineCells);
-  if (lineStates[line] == LineFresh) {
-    StoreCells(first, LineCells);
-    __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
-    lineStates[line] = LineShown;
-    return;
-  }
+  StoreCells(first, LineCells);
+  __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
   lineStates[line] = LineShown;
-  uint16_t cell = static_cast<uint16_t>(first + spanFrom[line]);
-  uint16_t end = static_cast<uint16_t>(first + spanTo[line]);
+}
+
+// The cells from `first` on that differ from what display memory holds,
+// in runs, by one platform routine; it keeps the record of what it holds.
+void ShowCells(uint16_t first, uint16_t count) {
+  uint16_t position = static_cast<uint16_t>(2 * first);
   if (videoState.retracePort == 0) {
-    // One pass over the span, which keeps `shown` as it goes.
-    CopyChangedToFar(videoState.displaySegment, static_cast<uint16_t>(2 * cell), composed + cell,
-                     shown + cell, static_cast<uint16_t>(end - cell));
-    return;
+    CopyChangedToFar(videoState.displaySegment, position, composed + first, shown + first, count);
+  } else {
+    CopyChangedInRetraces(videoState.displaySegment, position, composed + first, shown + first,
+                          count, videoState.retracePort);
   }
-  CopyChangedInRetraces(videoState.displaySegment, static_cast<uint16_t>(2 * cell), composed + cell,
-                        shown + cell, static_cast<uint16_t>(end - cell), videoState.retracePort);
 }
 
 // The byte at segment:position straight from display memory.
@@ -255,8 +253,25 @@ void ForgetScreenCells() {
 void ShowScreenCells() {
   if (!anyChanged) return;
   anyChanged = false;
-  for (uint16_t line = firstChanged; line <= lastChanged; ++line) {
-    if (lineStates[line] == LineFresh || lineStates[line] == LineChanged) ShowLine(line);
+  uint16_t line = firstChanged;
+  while (line <= lastChanged) {
+    if (lineStates[line] == LineFresh) ShowFreshLine(line);
+    if (lineStates[line] != LineChanged) {
+      ++line;
+      continue;
+    }
+    // Lines drawn into one after another are shown as one run of cells,
+    // from the first one's span to the last one's: the cells between two
+    // spans are as shown, so that only the spans' cells can be stored.
+    uint16_t last = line;
+    while (last < lastChanged && lineStates[last + 1] == LineChanged)
+      ++last;
+    uint16_t first = static_cast<uint16_t>(line * LineCells + spanFrom[line]);
+    uint16_t end = static_cast<uint16_t>(last * LineCells + spanTo[last]);
+    for (uint16_t shownLine = line; shownLine <= last; ++shownLine)
+      lineStates[shownLine] = LineShown;
+    ShowCells(first, static_cast<uint16_t>(end - first));
+    line = static_cast<uint16_t>(last + 1);
   }
 }
 
