@@ -23,6 +23,10 @@ struct EditorState {
   Text configPath;  // KDX.CFG beside the program file, as DOS names it
   // The main list's lines: views of the table's records, in table order.
   TextView listLines[MaxEntries];
+  // The list lines made so far, from the first on. A line is a view of its
+  // slot, the same whatever the slot holds, so a pass makes only the lines
+  // past them.
+  int16_t linesMade;
   // Rows of the main list's window: the entry count, at most MaxVisibleRows.
   int16_t visibleRows;
   // In and out at once, as the toolkit's calls take it: going into PickList

@@ -53,8 +53,10 @@ void RunMainScreen() {
     // The table is sorted and its lines made before the screen is cleared,
     // so that the screen stands blank only while it is drawn.
     SortTable();
-    for (int16_t number = 1; number <= editor.table.entryCount; ++number)
+    for (int16_t number = static_cast<int16_t>(editor.linesMade + 1);
+         number <= editor.table.entryCount; ++number)
       editor.listLines[number - 1] = FormatEntryLine(editor.table, number);
+    if (editor.table.entryCount > editor.linesMade) editor.linesMade = editor.table.entryCount;
     editor.visibleRows =
         editor.table.entryCount < MaxVisibleRows ? editor.table.entryCount : MaxVisibleRows;
 
