@@ -385,9 +385,16 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return i;
 }
 
+// The copies made so far copied again, so that the library's block copy
+// does the work.
 void FillCells(uint16_t* cells, uint16_t word, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i)
-    cells[i] = word;
+  if (count == 0) return;
+  cells[0] = word;
+  for (uint16_t done = 1; done < count;) {
+    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
+    std::memcpy(cells + done, cells, 2 * more);
+    done = static_cast<uint16_t>(done + more);
+  }
 }
 
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
