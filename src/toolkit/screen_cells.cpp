@@ -135,13 +135,11 @@ void NoteSpan(uint16_t line, uint8_t from, uint8_t to) {
   }
 }
 
-// Before `count` cells from `first` are composed: a line drawn whole needs
-// nothing of display memory.
 __attribute__((noinline)) void PrepareLines(uint16_t first, uint16_t count, uint16_t line);
 
-// A drawing call's own cases first, inline: cells of one line shown, or
-// drawn into since the screen was shown (such a line is among the lines
-// to show already).
+// Before `count` cells from `first` are composed. A drawing call's own
+// cases first, inline: cells of one line shown, or drawn into since the
+// screen was shown (such a line is among the lines to show already).
 inline void PrepareStore(uint16_t first, uint16_t count) {
   uint16_t line = static_cast<uint16_t>(first / LineCells);
   uint16_t from = static_cast<uint16_t>(first - line * LineCells);
@@ -163,7 +161,8 @@ inline void PrepareStore(uint16_t first, uint16_t count) {
   PrepareLines(first, count, line);
 }
 
-// Every other case, line by line.
+// Every other case, line by line: a line drawn whole needs nothing of
+// display memory, part of a line not drawn before is read from it first.
 void PrepareLines(uint16_t first, uint16_t count, uint16_t line) {
   if (count == 0) return;
   uint16_t end = static_cast<uint16_t>(first + count);
