@@ -181,46 +181,74 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
       : "memory", "cc");
 }
 
-// The runs are found as in CopyChangedToFar; each is stored by one loop
-// that waits for a retrace before every cell, so that little work lies
-// between two stores and no retrace goes by unused.
+// The runs are found as in CopyChangedToFar, and each is copied into
+// `shown` the same way; then its cells are stored by a loop that waits for
+// a retrace before every cell. All of it is one block of instructions, so
+// that little work lies between the last store of a run and the first of
+// the next, and no retrace goes by unused. The display segment waits on
+// the stack, since DX holds the port.
 void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
                            uint16_t* shown, uint16_t count, uint16_t statusPort) {
-  uint16_t cell = 0;
-  bool stored = false;
-  while (cell < count) {
-    cell = static_cast<uint16_t>(
-        cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
-    if (cell == count) break;
-    uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
-    const uint16_t* source = cells + cell;
-    uint32_t target = static_cast<uint16_t>(offset + 2 * cell);
-    uint32_t left = run;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %4, %%es\n\t"
-        "cld\n"
-        "1:\n\t"
-        "inb %%dx, %%al\n\t"
-        "testb $1, %%al\n\t"
-        "jnz 1b\n\t"
-        "cli\n"
-        "2:\n\t"
-        "inb %%dx, %%al\n\t"
-        "testb $1, %%al\n\t"
-        "jz 2b\n\t"
-        "movsw\n\t"
-        "sti\n\t"
-        "loop 1b\n\t"
-        "popw %%es"
-        : "+S"(source), "+D"(target), "+c"(left)
-        : "d"(statusPort), "r"(segment)
-        : "eax", "memory", "cc");
-    stored = true;
-    cell = static_cast<uint16_t>(cell + run);
-  }
-  // The cells not stored are equal in both already.
-  if (stored) __builtin_memcpy(shown, cells, 2 * count);
+  if (count == 0) return;
+  uint32_t rest = count;
+  uint32_t apart = static_cast<uint32_t>(offset) - NearOffset(cells);
+  uint32_t start;
+  asm volatile(
+      "pushw %5\n\t"
+      "cld\n"
+      "1:\n\t"
+      "repe cmpsw\n\t"
+      "je 3f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n\t"
+      "movl %%esi, %%eax\n\t"
+      "repne cmpsw\n\t"
+      "jne 2f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n"
+      "2:\n\t"
+      "pushl %%esi\n\t"
+      "pushl %%edi\n\t"
+      "pushl %%ecx\n\t"
+      "movl %%esi, %%ecx\n\t"
+      "subl %%eax, %%ecx\n\t"
+      "subl %%ecx, %%edi\n\t"
+      "shrl $1, %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "pushl %%ecx\n\t"
+      "rep movsw\n\t"
+      "popl %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "leal (%%eax,%%ebx), %%edi\n\t"
+      "movzwl %%di, %%edi\n\t"
+      // The segment lies under the three double words just pushed.
+      "movw 12(%%esp), %%es\n"
+      "4:\n\t"
+      "inb %%dx, %%al\n\t"
+      "testb $1, %%al\n\t"
+      "jnz 4b\n\t"
+      "cli\n"
+      "5:\n\t"
+      "inb %%dx, %%al\n\t"
+      "testb $1, %%al\n\t"
+      "jz 5b\n\t"
+      "movsw\n\t"
+      "sti\n\t"
+      "loop 4b\n\t"
+      "pushw %%ds\n\t"
+      "popw %%es\n\t"
+      "popl %%ecx\n\t"
+      "popl %%edi\n\t"
+      "popl %%esi\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jnz 1b\n"
+      "3:\n\t"
+      "addl $2, %%esp"
+      : "+S"(cells), "+D"(shown), "+c"(rest), "=&a"(start)
+      : "b"(apart), "m"(segment), "d"(statusPort)
+      : "memory", "cc");
 }
 
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
