@@ -89,6 +89,8 @@ void __real_FillFarWords(uint16_t segment, uint16_t offset, uint16_t value, uint
 void __real_CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 void __real_CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells,
                              uint16_t* shown, uint16_t count);
+void __real_CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                                  uint16_t* shown, uint16_t count, uint16_t statusPort);
 void __real_KeyboardService(Registers& registers);
 [[noreturn]] void __real_EndProcess(uint8_t exitCode, const char* message);
 
@@ -120,6 +122,16 @@ void __wrap_CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* 
     Count(segment, static_cast<uint16_t>(offset + 2 * i + 1));
   }
   __real_CopyChangedToFar(segment, offset, cells, shown, count);
+}
+
+void __wrap_CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                                  uint16_t* shown, uint16_t count, uint16_t statusPort) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (cells[i] == shown[i]) continue;
+    Count(segment, static_cast<uint16_t>(offset + 2 * i));
+    Count(segment, static_cast<uint16_t>(offset + 2 * i + 1));
+  }
+  __real_CopyChangedInRetraces(segment, offset, cells, shown, count, statusPort);
 }
 
 // The key wait: the user sees the screen.

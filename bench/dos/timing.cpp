@@ -20,14 +20,24 @@ namespace {
 FileHandle times;
 uint16_t marksWritten;
 
-// Each mark also goes to the profiler's mailbox, before its record is
-// written, so that a sample in a key wait is known as one from K on.
+// The records since the last key wait, written out inside the next one (or
+// at the end), so that the writing is not timed as part of any step.
+constexpr uint16_t HeldRecords = 64;
+uint8_t held[HeldRecords][5];
+uint16_t heldCount;
+
+void WriteHeld() {
+  if (heldCount > 0) WriteFile(times, held[0], static_cast<uint16_t>(5 * heldCount));
+  heldCount = 0;
+}
+
+// Each mark also goes to the profiler's mailbox, so that a sample in a key
+// wait is known as one from K on.
 void Mark(uint8_t mark) {
   pit::WriteMailbox(pit::MailboxMarks, ++marksWritten);
   pit::WriteMailbox(pit::MailboxMark, mark);
-  uint8_t record[5];
-  pit::Record(record, mark, pit::Now());
-  WriteFile(times, record, sizeof record);
+  if (heldCount == HeldRecords) WriteHeld();
+  pit::Record(held[heldCount++], mark, pit::Now());
 }
 
 const char TimesName[] = "TIMES.DAT";
@@ -85,12 +95,14 @@ void __wrap_SortRecords(uint8_t* first, const int16_t& count, const int16_t& des
 // reads the script), which the figures leave out.
 void __wrap_KeyboardService(Registers& registers) {
   Mark('K');
+  WriteHeld();
   __real_KeyboardService(registers);
   Mark('k');
 }
 
 [[noreturn]] void __wrap_EndProcess(uint8_t exitCode, const char* message) {
   Mark('X');
+  WriteHeld();
   // No file is left open at the end (DOSBox-X fails an end that leaves one);
   // the clock is the launcher's, which puts it back.
   Registers registers = {};

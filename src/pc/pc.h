@@ -88,6 +88,14 @@ extern "C" void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* sour
 // screen cells shown on an adapter without retrace waits).
 extern "C" void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells,
                                  uint16_t* shown, uint16_t count);
+// The same on a display whose status port `statusPort` tells its retrace
+// (bit 0 set; a CGA's, where an access outside a retrace puts snow on the
+// screen): each cell that differs is stored by itself, after a wait, with
+// interrupts on, for bit 0 to be clear (a retrace under way may be too
+// nearly over), interrupts off, and a wait for the bit to be set;
+// interrupts are on again after each store.
+extern "C" void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                                      uint16_t* shown, uint16_t count, uint16_t statusPort);
 
 // The index of the first of `count` bytes at `bytes`, in the program's own
 // memory, that equals `value`, or `count` when none does (a scan of a file's
@@ -99,6 +107,10 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 // differ: a comparison of two records of screen cells.
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count);
 uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count);
+
+// Stores `count` copies of the screen cell `word` from `cells` on, in the
+// program's own memory (a run of blanks or frame lines).
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count);
 
 // Stores from `cells` on, in the program's own memory, `count` screen cells:
 // the characters at `chars` in the low bytes, `attribute` in every high

@@ -46,13 +46,36 @@ void DrawWindow(const ListWindow& list) {
     DrawItem(list, i);
 }
 
+// After a scroll of one row, the rows that show an item shown before take
+// its cells from the row that showed it, top down for a scroll down and
+// bottom up for one up, so that no row is read after it was stored over.
+void ShiftWindow(const ListWindow& list, int16_t shift) {
+  int16_t from = shift > 0 ? list.firstShown : list.lastShown;
+  int16_t to = shift > 0 ? list.lastShown : list.firstShown;
+  for (int16_t i = from; i != to; i = static_cast<int16_t>(i + shift)) {
+    uint16_t target = RowPosition(list, i);
+    uint16_t source = static_cast<uint16_t>(target + shift * list.rowBytes);
+    CopyScreenCells(list.segment, source, target, ShownLength(list, i), CopyForward);
+  }
+}
+
 // The window as it is to be drawn again after a movement, given what it
 // showed before. Rows whose item and colour stay as they were hold the
 // cells they would get, so when the window has not scrolled only the rows
-// of the old and the new selection are drawn again; a scrolled window is
-// drawn whole, and the screen cells store only the cells that change.
+// of the old and the new selection are drawn again; after a scroll of one
+// row the other rows are moved (ShiftWindow), and the row that came into
+// view is drawn with them; a window scrolled further is drawn whole, and
+// the screen cells store only the cells that change.
 void RedrawWindow(const ListWindow& list, int16_t shownBefore, int16_t selectedBefore) {
-  if (list.firstShown != shownBefore) {
+  int16_t shift = static_cast<int16_t>(list.firstShown - shownBefore);
+  if (shift == 1 || shift == -1) {
+    ShiftWindow(list, shift);
+    int16_t edge = shift > 0 ? list.lastShown : list.firstShown;
+    DrawItem(list, edge);
+    bool stillShown = selectedBefore >= list.firstShown && selectedBefore <= list.lastShown;
+    if (stillShown && selectedBefore != edge) DrawItem(list, selectedBefore);
+    if (list.current != edge && list.current != selectedBefore) DrawItem(list, list.current);
+  } else if (shift != 0) {
     DrawWindow(list);
   } else if (list.current != selectedBefore) {
     DrawItem(list, selectedBefore);

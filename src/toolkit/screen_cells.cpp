@@ -51,6 +51,11 @@ enum LineState : uint8_t {
 uint16_t composed[RecordCells];  // attribute high, character low
 uint16_t shown[RecordCells];
 uint8_t lineStates[RecordLines];
+// The cells of a LineChanged line drawn into since it was shown lie from
+// column spanFrom to column spanTo (from 0, spanTo past the last one); the
+// line's other cells are as shown.
+uint8_t spanFrom[RecordLines];
+uint8_t spanTo[RecordLines];
 bool anyChanged;
 // The lines drawn into since the screen was last shown lie from
 // firstChanged to lastChanged, when anyChanged.
@@ -65,6 +70,13 @@ enum Place : uint8_t {
 };
 
 Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cell) {
+  // The drawing calls' own case, settled first: whole cells of the page
+  // at the display segment itself.
+  if (segment == videoState.displaySegment && segment != 0 && ((position | bytes) & 1) == 0 &&
+      bytes != 0 && static_cast<uint32_t>(position) + bytes <= 2 * RecordCells) {
+    cell = static_cast<uint16_t>(position / 2);
+    return InRecord;
+  }
   if (videoState.displaySegment == 0 || bytes == 0) return Apart;
   int32_t start = (static_cast<int32_t>(segment) - videoState.displaySegment) * 16 + position;
   int32_t end = start + bytes;
@@ -72,18 +84,6 @@ Place PlaceOf(uint16_t segment, uint16_t position, uint16_t bytes, uint16_t& cel
   if (start < 0 || end > 2 * RecordCells || start % 2 != 0 || bytes % 2 != 0) return Across;
   cell = static_cast<uint16_t>(start / 2);
   return InRecord;
-}
-
-// `count` copies of `word` from `target` on: the copies made so far
-// copied again, so that the machine's block copy does the work.
-void FillWords(uint16_t* target, uint16_t word, uint16_t count) {
-  if (count == 0) return;
-  target[0] = word;
-  for (uint16_t done = 1; done < count;) {
-    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
-    __builtin_memcpy(target + done, target, 2 * more);
-    done = static_cast<uint16_t>(done + more);
-  }
 }
 
 uint16_t CellWord(uint8_t character, uint8_t attribute) {
@@ -111,26 +111,77 @@ void PrepareRead(uint16_t first, uint16_t count) {
   }
 }
 
-// Before `count` cells from `first` are composed: a line drawn whole needs
-// nothing of display memory.
-void PrepareStore(uint16_t first, uint16_t count) {
+// The lines from `first` to `last` are drawn into.
+void NoteChangedLines(uint16_t first, uint16_t last) {
+  if (!anyChanged) {
+    anyChanged = true;
+    firstChanged = first;
+    lastChanged = last;
+    return;
+  }
+  if (first < firstChanged) firstChanged = first;
+  if (last > lastChanged) lastChanged = last;
+}
+
+// Columns `from` to `to` of `line` are drawn into.
+void NoteSpan(uint16_t line, uint8_t from, uint8_t to) {
+  if (lineStates[line] == LineShown) {
+    lineStates[line] = LineChanged;
+    spanFrom[line] = from;
+    spanTo[line] = to;
+  } else if (lineStates[line] == LineChanged) {
+    if (from < spanFrom[line]) spanFrom[line] = from;
+    if (to > spanTo[line]) spanTo[line] = to;
+  }
+}
+
+__attribute__((noinline)) void PrepareLines(uint16_t first, uint16_t count, uint16_t line);
+
+// Before `count` cells from `first` are composed. A drawing call's own
+// cases first, inline: cells of one line shown, or drawn into since the
+// screen was shown (such a line is among the lines to show already).
+inline void PrepareStore(uint16_t first, uint16_t count) {
+  uint16_t line = static_cast<uint16_t>(first / LineCells);
+  uint16_t from = static_cast<uint16_t>(first - line * LineCells);
+  uint16_t to = static_cast<uint16_t>(from + count);
+  if (count != 0 && to <= LineCells) {
+    if (lineStates[line] == LineChanged) {
+      if (from < spanFrom[line]) spanFrom[line] = static_cast<uint8_t>(from);
+      if (to > spanTo[line]) spanTo[line] = static_cast<uint8_t>(to);
+      return;
+    }
+    if (lineStates[line] == LineShown) {
+      lineStates[line] = LineChanged;
+      spanFrom[line] = static_cast<uint8_t>(from);
+      spanTo[line] = static_cast<uint8_t>(to);
+      NoteChangedLines(line, line);
+      return;
+    }
+  }
+  PrepareLines(first, count, line);
+}
+
+// Every other case, line by line: a line drawn whole needs nothing of
+// display memory, part of a line not drawn before is read from it first.
+void PrepareLines(uint16_t first, uint16_t count, uint16_t line) {
   if (count == 0) return;
   uint16_t end = static_cast<uint16_t>(first + count);
-  for (uint16_t line = first / LineCells; line * LineCells < end; ++line) {
-    uint16_t lineStart = static_cast<uint16_t>(line * LineCells);
+  uint16_t firstLine = line;
+  for (uint16_t lineStart = static_cast<uint16_t>(line * LineCells); lineStart < end;
+       ++line, lineStart = static_cast<uint16_t>(lineStart + LineCells)) {
+    uint8_t fromHere = first > lineStart ? static_cast<uint8_t>(first - lineStart) : 0;
+    uint8_t toHere =
+        end < lineStart + LineCells ? static_cast<uint8_t>(end - lineStart) : LineCells;
     if (lineStates[line] == LineUnknown) {
-      if (first <= lineStart && end >= lineStart + LineCells) {
+      if (fromHere == 0 && toHere == LineCells) {
         lineStates[line] = LineFresh;
         continue;
       }
       LoadLine(line);
     }
-    if (lineStates[line] == LineShown) lineStates[line] = LineChanged;
+    NoteSpan(line, fromHere, toHere);
   }
-  uint16_t lastLine = static_cast<uint16_t>((end - 1) / LineCells);
-  if (!anyChanged || first / LineCells < firstChanged) firstChanged = first / LineCells;
-  if (!anyChanged || lastLine > lastChanged) lastChanged = lastLine;
-  anyChanged = true;
+  NoteChangedLines(firstLine, static_cast<uint16_t>(line - 1));
 }
 
 // An access across the record goes to display memory as it is shown, and
@@ -161,35 +212,25 @@ void StoreCells(uint16_t first, uint16_t count) {
   }
 }
 
-// The line's cells that differ from what display memory holds, in runs;
-// then the record of what it holds.
-void ShowLine(uint16_t line) {
+// The cells of a line not drawn before, all stored; then the record of
+// what display memory holds.
+void ShowFreshLine(uint16_t line) {
   uint16_t first = static_cast<uint16_t>(line * LineCells);
-  uint16_t cell = first;
-  uint16_t end = static_cast<uint16_t>(cell + LineCells);
-  bool stored = true;
-  if (lineStates[line] == LineFresh) {
-    StoreCells(cell, LineCells);
-  } else if (videoState.retracePort == 0) {
-    // One pass over the line, which keeps `shown` as it goes.
-    CopyChangedToFar(videoState.displaySegment, static_cast<uint16_t>(2 * first), composed + first,
-                     shown + first, LineCells);
-    stored = false;
-  } else {
-    stored = false;
-    while (cell < end) {
-      cell = static_cast<uint16_t>(
-          cell + EqualWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell)));
-      if (cell == end) break;
-      uint16_t count =
-          UnequalWords(composed + cell, shown + cell, static_cast<uint16_t>(end - cell));
-      StoreCells(cell, count);
-      stored = true;
-      cell = static_cast<uint16_t>(cell + count);
-    }
-  }
-  if (stored) __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
+  StoreCells(first, LineCells);
+  __builtin_memcpy(shown + first, composed + first, 2 * LineCells);
   lineStates[line] = LineShown;
+}
+
+// The cells from `first` on that differ from what display memory holds,
+// in runs, by one platform routine; it keeps the record of what it holds.
+void ShowCells(uint16_t first, uint16_t count) {
+  uint16_t position = static_cast<uint16_t>(2 * first);
+  if (videoState.retracePort == 0) {
+    CopyChangedToFar(videoState.displaySegment, position, composed + first, shown + first, count);
+  } else {
+    CopyChangedInRetraces(videoState.displaySegment, position, composed + first, shown + first,
+                          count, videoState.retracePort);
+  }
 }
 
 // The byte at segment:position straight from display memory.
@@ -211,8 +252,25 @@ void ForgetScreenCells() {
 void ShowScreenCells() {
   if (!anyChanged) return;
   anyChanged = false;
-  for (uint16_t line = firstChanged; line <= lastChanged; ++line) {
-    if (lineStates[line] == LineFresh || lineStates[line] == LineChanged) ShowLine(line);
+  uint16_t line = firstChanged;
+  while (line <= lastChanged) {
+    if (lineStates[line] == LineFresh) ShowFreshLine(line);
+    if (lineStates[line] != LineChanged) {
+      ++line;
+      continue;
+    }
+    // Lines drawn into one after another are shown as one run of cells,
+    // from the first one's span to the last one's: the cells between two
+    // spans are as shown, so that only the spans' cells can be stored.
+    uint16_t last = line;
+    while (last < lastChanged && lineStates[last + 1] == LineChanged)
+      ++last;
+    uint16_t first = static_cast<uint16_t>(line * LineCells + spanFrom[line]);
+    uint16_t end = static_cast<uint16_t>(last * LineCells + spanTo[last]);
+    for (uint16_t shownLine = line; shownLine <= last; ++shownLine)
+      lineStates[shownLine] = LineShown;
+    ShowCells(first, static_cast<uint16_t>(end - first));
+    line = static_cast<uint16_t>(last + 1);
   }
 }
 
@@ -312,7 +370,7 @@ void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8
   Place place = PlaceOf(segment, position, static_cast<uint16_t>(2 * count), cell);
   if (place == InRecord) {
     PrepareStore(cell, count);
-    FillWords(composed + cell, CellWord(character, attribute), count);
+    FillCells(composed + cell, CellWord(character, attribute), count);
     position = static_cast<uint16_t>(position + 2 * count);
     return;
   }
@@ -329,10 +387,25 @@ void FillScreenCells(uint16_t segment, uint16_t& position, uint16_t count, uint8
 void CopyScreenCells(uint16_t segment, uint16_t& source, uint16_t& target, uint16_t count,
                      CopyDirection direction) {
   if (count == 0) return;
+  // A pick list's or a console scroll's case first: a run of one line,
+  // drawn, copied forward to a place it does not overlap.
+  uint16_t from = static_cast<uint16_t>(source / 2);
+  uint16_t to = static_cast<uint16_t>(target / 2);
+  uint16_t line = static_cast<uint16_t>(from / LineCells);
+  if (direction == CopyForward && segment == videoState.displaySegment && segment != 0 &&
+      ((source | target) & 1) == 0 &&
+      static_cast<uint32_t>(source) + 2 * count <= 2 * RecordCells &&
+      static_cast<uint32_t>(target) + 2 * count <= 2 * RecordCells &&
+      from + count <= (line + 1) * LineCells && lineStates[line] != LineUnknown &&
+      (to + count <= from || from + count <= to)) {
+    PrepareStore(to, count);
+    __builtin_memcpy(composed + to, composed + from, 2 * count);
+    source = static_cast<uint16_t>(source + 2 * count);
+    target = static_cast<uint16_t>(target + 2 * count);
+    return;
+  }
   int16_t step = direction == CopyForward ? 2 : -2;
   uint16_t back = direction == CopyForward ? 0 : static_cast<uint16_t>(2 * (count - 1));
-  uint16_t from = 0;
-  uint16_t to = 0;
   Place sourcePlace = PlaceOf(segment, static_cast<uint16_t>(source - back),
                               static_cast<uint16_t>(2 * count), from);
   Place targetPlace =

@@ -332,6 +332,75 @@ TEST_F(PickListTest, OnTheCgaAScrollStoresOnlyTheCellsThatChange) {
   EXPECT_EQ(watcher_.writesPerKey.at(9), 11 * 2);
 }
 
+// Items of differing lengths, walked with every way the window can scroll
+// by one row (Down, Up, PgDn and PgUp near an end, End, with the old
+// selection in view or scrolled out) and by more: at every key wait each
+// window row holds, cell by cell, what drawing every shown item afresh
+// after each scroll gives, the cells past a short item keeping what was
+// there before.
+TEST_F(PickListTest, AWindowScrolledByOneRowShowsWhatDrawingItAfreshShows) {
+  constexpr int Count = 12;
+  constexpr int Rows = 4;
+  texts_.clear();
+  for (int i = 1; i <= Count; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "item %02d%.*s", i, i % 4 * 3, "=========");
+    texts_.push_back(text);
+  }
+  // The window (first item shown, selection) after each key.
+  const std::vector<KeyPress> walk = {
+      keys::Up,   keys::Down, keys::Down, keys::Down, keys::Down, keys::End,  keys::Up,  keys::Up,
+      keys::Up,   keys::Up,   keys::End,  keys::Up,   keys::Up,   keys::Up,   keys::Up,  keys::PgDn,
+      keys::PgUp, keys::Home, keys::Down, keys::Down, keys::Down, keys::Down, keys::PgUp};
+  const std::vector<Window> windows = {
+      {4, 4, Rows},  {3, 3, Rows},  {3, 4, Rows},  {3, 5, Rows}, {3, 6, Rows}, {4, 7, Rows},
+      {9, 12, Rows}, {9, 11, Rows}, {9, 10, Rows}, {9, 9, Rows}, {8, 8, Rows}, {9, 12, Rows},
+      {9, 11, Rows}, {9, 10, Rows}, {9, 9, Rows},  {8, 8, Rows}, {9, 9, Rows}, {5, 5, Rows},
+      {1, 1, Rows},  {1, 2, Rows},  {1, 3, Rows},  {1, 4, Rows}, {2, 5, Rows}, {1, 4, Rows}};
+  std::vector<std::vector<host::Cell>> screens;
+  AtEveryKeyWait([&] {
+    std::vector<host::Cell> rows;
+    for (int j = 0; j < Rows; ++j)
+      for (int column = 1; column <= 80; ++column)
+        rows.push_back(ShownCell(ListRow + j, column));
+    screens.push_back(rows);
+  });
+  for (KeyPress key : walk)
+    Press(key);
+  Press(keys::Escape);
+  Run(Count, Rows, 4);
+  ASSERT_EQ(screens.size(), windows.size());
+
+  // The model: the pattern, then each item drawn from the list's column,
+  // every row again after a scroll and the two selection rows after a move
+  // inside the window.
+  std::vector<host::Cell> model(Rows * 80, host::Cell{'.', PatternAttr});
+  auto draw = [&](const Window& w, int item) {
+    const std::string& text = texts_[item - 1];
+    for (size_t k = 0; k < text.size(); ++k) {
+      uint8_t attribute = item == w.current ? HighlightAttr : NormalAttr;
+      model[(item - w.firstShown) * 80 + ListColumn - 1 + k] =
+          host::Cell{static_cast<uint8_t>(text[k]), attribute};
+    }
+  };
+  for (size_t k = 0; k < windows.size(); ++k) {
+    const Window& w = windows[k];
+    if (k == 0 || w.firstShown != windows[k - 1].firstShown) {
+      for (int item = w.firstShown; item < w.firstShown + Rows; ++item)
+        draw(w, item);
+    } else if (w.current != windows[k - 1].current) {
+      draw(w, windows[k - 1].current);
+      draw(w, w.current);
+    }
+    for (int cell = 0; cell < Rows * 80; ++cell) {
+      ASSERT_EQ(screens[k][cell].character, model[cell].character)
+          << "key " << k << ", row " << cell / 80 << ", column " << cell % 80 + 1;
+      ASSERT_EQ(screens[k][cell].attribute, model[cell].attribute)
+          << "key " << k << ", row " << cell / 80 << ", column " << cell % 80 + 1;
+    }
+  }
+}
+
 TEST_F(PickListTest, ItemsAreShownWithTheirOwnLength) {
   texts_ = {"long item", "ab", "long item"};
   Press({keys::Down, keys::Escape});

@@ -105,10 +105,12 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
       : "memory");
 }
 
-// One pass over the cells: REPE CMPSW finds the next cell that differs,
-// REPNE CMPSW the end of its run (each leaves SI and DI one word past the
-// pair that stopped it, so both step back one when that pair ended the
-// run); the run is copied into `shown`, then into display memory.
+// One pass over the cells: REPE CMPSD passes over the equal cells before
+// the first that differs two at a time (a line shown again unchanged is
+// all such cells), REPE CMPSW finds the cell that differs, REPNE CMPSW the
+// end of its run (each leaves SI and DI one past the pair that stopped it, so
+// both step back one when that pair ended the run); the run is copied into
+// `shown`, then into display memory.
 void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
                       uint16_t count) {
   if (count == 0) return;
@@ -118,8 +120,26 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
   uint32_t apart = static_cast<uint32_t>(offset) - NearOffset(cells);
   uint32_t start;
   asm volatile(
-      "cld\n"
-      "1:\n\t"
+      "cld\n\t"
+      "movl %%ecx, %%eax\n\t"
+      "shrl $1, %%ecx\n\t"
+      "jz 5f\n\t"
+      "repe cmpsl\n\t"
+      "je 4f\n\t"
+      // The pair at SI - 4 holds the cell that differs: back to it, with
+      // the words from it on to go.
+      "subl $4, %%esi\n\t"
+      "subl $4, %%edi\n\t"
+      "leal 2(%%ecx,%%ecx), %%ecx\n\t"
+      "andl $1, %%eax\n\t"
+      "addl %%eax, %%ecx\n\t"
+      "jmp 6f\n"
+      "4:\n\t"
+      "andl $1, %%eax\n"
+      "5:\n\t"
+      "movl %%eax, %%ecx\n\t"
+      "jecxz 3f\n"
+      "6:\n\t"
       "repe cmpsw\n\t"
       "je 3f\n\t"
       "subl $2, %%esi\n\t"
@@ -154,10 +174,80 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
       "popl %%edi\n\t"
       "popl %%esi\n\t"
       "testl %%ecx, %%ecx\n\t"
-      "jnz 1b\n"
+      "jnz 6b\n"
       "3:"
       : "+S"(cells), "+D"(shown), "+c"(rest), "=&a"(start)
       : "b"(apart), "d"(static_cast<uint32_t>(segment))
+      : "memory", "cc");
+}
+
+// The runs are found as in CopyChangedToFar, and each is copied into
+// `shown` the same way; then its cells are stored by a loop that waits for
+// a retrace before every cell. All of it is one block of instructions, so
+// that little work lies between the last store of a run and the first of
+// the next, and no retrace goes by unused. The display segment waits on
+// the stack, since DX holds the port.
+void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                           uint16_t* shown, uint16_t count, uint16_t statusPort) {
+  if (count == 0) return;
+  uint32_t rest = count;
+  uint32_t apart = static_cast<uint32_t>(offset) - NearOffset(cells);
+  uint32_t start;
+  asm volatile(
+      "pushw %5\n\t"
+      "cld\n"
+      "1:\n\t"
+      "repe cmpsw\n\t"
+      "je 3f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n\t"
+      "movl %%esi, %%eax\n\t"
+      "repne cmpsw\n\t"
+      "jne 2f\n\t"
+      "subl $2, %%esi\n\t"
+      "subl $2, %%edi\n\t"
+      "incl %%ecx\n"
+      "2:\n\t"
+      "pushl %%esi\n\t"
+      "pushl %%edi\n\t"
+      "pushl %%ecx\n\t"
+      "movl %%esi, %%ecx\n\t"
+      "subl %%eax, %%ecx\n\t"
+      "subl %%ecx, %%edi\n\t"
+      "shrl $1, %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "pushl %%ecx\n\t"
+      "rep movsw\n\t"
+      "popl %%ecx\n\t"
+      "movl %%eax, %%esi\n\t"
+      "leal (%%eax,%%ebx), %%edi\n\t"
+      "movzwl %%di, %%edi\n\t"
+      // The segment lies under the three double words just pushed.
+      "movw 12(%%esp), %%es\n"
+      "4:\n\t"
+      "inb %%dx, %%al\n\t"
+      "testb $1, %%al\n\t"
+      "jnz 4b\n\t"
+      "cli\n"
+      "5:\n\t"
+      "inb %%dx, %%al\n\t"
+      "testb $1, %%al\n\t"
+      "jz 5b\n\t"
+      "movsw\n\t"
+      "sti\n\t"
+      "loop 4b\n\t"
+      "pushw %%ds\n\t"
+      "popw %%es\n\t"
+      "popl %%ecx\n\t"
+      "popl %%edi\n\t"
+      "popl %%esi\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jnz 1b\n"
+      "3:\n\t"
+      "addl $2, %%esp"
+      : "+S"(cells), "+D"(shown), "+c"(rest), "=&a"(start)
+      : "b"(apart), "m"(segment), "d"(statusPort)
       : "memory", "cc");
 }
 
@@ -203,16 +293,41 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   return equal ? static_cast<uint16_t>(left - a - 1) : count;
 }
 
+// Two cells to a double word, then the odd one.
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count) {
+  uint32_t pairs = count / 2;
+  uint32_t odd = count & 1;
+  uint32_t fill = word * 0x10001u;
+  asm volatile("cld\n\trep stosl\n\tmovl %3, %%ecx\n\trep stosw"
+               : "+D"(cells), "+c"(pairs)
+               : "a"(fill), "r"(odd)
+               : "memory");
+}
+
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
   if (count == 0) return;
-  uint32_t left = count;
+  uint32_t fours = count / 4;
+  uint32_t rest = count % 4;
   uint16_t cell = static_cast<uint16_t>(attribute << 8);
   // AH keeps the attribute; each character is loaded into AL and the pair
-  // stored as one word.
-  asm volatile("cld\n1:\n\tlodsb\n\tstosw\n\tloop 1b"
-               : "+S"(chars), "+D"(cells), "+c"(left), "+a"(cell)
-               :
-               : "memory");
+  // stored as one word, four to a turn of the loop and then the rest one
+  // at a time, so that the loop's own jump is paid once in four cells.
+  asm volatile(
+      "cld\n\t"
+      "jecxz 2f\n"
+      "1:\n\t"
+      "lodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\t"
+      "loop 1b\n"
+      "2:\n\t"
+      "movl %%edx, %%ecx\n\t"
+      "jecxz 4f\n"
+      "3:\n\t"
+      "lodsb\n\tstosw\n\t"
+      "loop 3b\n"
+      "4:"
+      : "+S"(chars), "+D"(cells), "+c"(fours), "+a"(cell)
+      : "d"(rest)
+      : "memory");
 }
 
 FarAddress TransferArea() {

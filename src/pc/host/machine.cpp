@@ -326,6 +326,31 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
   if (stored) std::memcpy(shown, cells, 2 * count);
 }
 
+void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
+                           uint16_t* shown, uint16_t count, uint16_t statusPort) {
+  uint16_t cell = 0;
+  bool stored = false;
+  while (cell < count) {
+    cell = static_cast<uint16_t>(
+        cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
+    if (cell == count) break;
+    uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
+    for (uint16_t i = cell; i < cell + run; ++i) {
+      while ((ReadPort(statusPort) & 1) != 0) {
+      }
+      DisableInterrupts();
+      while ((ReadPort(statusPort) & 1) == 0) {
+      }
+      CopyToFar(segment, static_cast<uint16_t>(offset + 2 * i),
+                reinterpret_cast<const uint8_t*>(cells + i), 2);
+      EnableInterrupts();
+    }
+    stored = true;
+    cell = static_cast<uint16_t>(cell + run);
+  }
+  if (stored) std::memcpy(shown, cells, 2 * count);
+}
+
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   const void* found = std::memchr(bytes, value, count);
   return found == nullptr ? count
@@ -358,6 +383,18 @@ uint16_t UnequalWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
   while (i < count && a[i] != b[i])
     ++i;
   return i;
+}
+
+// The copies made so far copied again, so that the library's block copy
+// does the work.
+void FillCells(uint16_t* cells, uint16_t word, uint16_t count) {
+  if (count == 0) return;
+  cells[0] = word;
+  for (uint16_t done = 1; done < count;) {
+    uint16_t more = done < count - done ? done : static_cast<uint16_t>(count - done);
+    std::memcpy(cells + done, cells, 2 * more);
+    done = static_cast<uint16_t>(done + more);
+  }
 }
 
 void SpreadToCells(uint16_t* cells, const uint8_t* chars, uint16_t count, uint8_t attribute) {
