@@ -20,18 +20,35 @@ void FailReading(TextFile& file, DosError error) {
   FailWithDosError(error);
 }
 
-// True when a byte is there to hand out; refills the buffer when it is used
-// up. A Ctrl+Z ends the file: each buffer read is cut before the first one.
-bool HaveByte(TextFile& file) {
-  if (file.next < file.filled) return true;
+// Reads on behind the bytes not yet handed out, which move to the buffer's
+// start first, so that a line that ran past the buffer's end lies whole in
+// it after the read (one longer than the buffer does not). False when
+// nothing more came: the file's physical end, or a full buffer.
+bool ReadMore(TextFile& file) {
   if (file.atEnd) return false;
-  uint16_t bytesRead = 0;
-  DosError error = ReadFile(file.handle, file.buffer, TextFileBufferSize, bytesRead);
-  if (error != DosOk) FailReading(file, error);
+  uint16_t kept = static_cast<uint16_t>(file.filled - file.next);
+  if (kept == TextFileBufferSize) return false;
+  __builtin_memmove(file.buffer, file.buffer + file.next, kept);
   file.next = 0;
-  file.filled = FindByte(file.buffer, bytesRead, EndOfFileMark);
-  file.atEnd = bytesRead == 0 || file.filled < bytesRead;
-  return file.filled > 0;
+  file.filled = kept;
+  uint16_t bytesRead = 0;
+  DosError error = ReadFile(file.handle, file.buffer + kept,
+                            static_cast<uint16_t>(TextFileBufferSize - kept), bytesRead);
+  if (error != DosOk) FailReading(file, error);
+  file.filled = static_cast<uint16_t>(kept + bytesRead);
+  file.atEnd = bytesRead == 0;
+  return bytesRead > 0;
+}
+
+// True when a byte is there to hand out; refills the buffer when it is used
+// up. A Ctrl+Z ends the file: the scans of a line stop at one and leave it
+// to this test, which cuts the buffer before it, and nothing more is read.
+bool HaveByte(TextFile& file) {
+  if (file.next == file.filled && !ReadMore(file)) return false;
+  if (file.buffer[file.next] != EndOfFileMark) return true;
+  file.filled = file.next;
+  file.atEnd = true;
+  return false;
 }
 
 void FailWriting(TextFile& file, DosError error) {
@@ -108,35 +125,39 @@ void ReadTextLine(TextFile& file, Text& line) {
     // still read to its end, only not kept.
     const uint8_t* start = file.buffer + file.next;
     uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-    uint16_t run = FindByte(start, held, CarriageReturn);
-    run = FindByte(start, run, LineFeed);
+    uint16_t run = FindLineEnd(start, held);
     AppendChars(line, start, run);
     file.next = static_cast<uint16_t>(file.next + run);
-    if (run < held && start[run] == CarriageReturn) {
+    // A Ctrl+Z is left to HaveByte, which ends the file there.
+    if (run == held || start[run] == EndOfFileMark) continue;
+    // A CR ends the line and takes an LF right after it along; an LF alone
+    // ends a line too, as a file written on Linux has it.
+    ++file.next;
+    if (start[run] == CarriageReturn && HaveByte(file) && file.buffer[file.next] == LineFeed)
       ++file.next;
-      if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
-      return;
-    }
-    // A line feed alone ends a line too, as a file written on Linux has it.
-    if (run < held && start[run] == LineFeed) {
-      ++file.next;
-      return;
-    }
+    return;
   }
 }
 
 bool ReadHeldTextLine(TextFile& file, TextView& line) {
   if (!HaveByte(file)) return false;
-  const uint8_t* start = file.buffer + file.next;
-  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-  uint16_t run = FindByte(start, held, CarriageReturn);
-  run = FindByte(start, run, LineFeed);
-  // A CR that is the buffer's last byte may have its LF in the next read.
-  if (run + 1 >= held) return false;
-  line = TextView{start, run};
-  file.next = static_cast<uint16_t>(file.next + run + 1);
-  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
-  return true;
+  for (;;) {
+    const uint8_t* start = file.buffer + file.next;
+    uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+    uint16_t run = FindLineEnd(start, held);
+    // The line and its line end are whole in the buffer when a byte follows
+    // its CR or LF (a CR that is the buffer's last byte may have its LF in
+    // the next read). Otherwise the buffer reads on behind the line, and the
+    // scan is done again.
+    if (run + 1 < held && start[run] != EndOfFileMark) {
+      line = TextView{start, run};
+      file.next = static_cast<uint16_t>(file.next + run + 1);
+      if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
+      return true;
+    }
+    // A Ctrl+Z, or a line the buffer cannot hold whole, or the file's end.
+    if (run < held || !ReadMore(file)) return false;
+  }
 }
 
 void CloseText(TextFile& file) {

@@ -26,7 +26,7 @@ inline constexpr uint16_t TextFileBufferSize = 2048;
 
 struct TextFile {
   FileHandle handle;
-  uint16_t filled;  // bytes in buffer, up to a Ctrl+Z
+  uint16_t filled;  // bytes in buffer (cut at a Ctrl+Z once one is met)
   uint16_t next;    // next byte to hand out
   bool atEnd;       // nothing more to read: physical end or Ctrl+Z met
   uint8_t buffer[TextFileBufferSize];
@@ -42,9 +42,11 @@ void OpenTextForReading(TextFile& file, const Text& path);
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
-// The next line in place, when the buffer holds it and its line end whole:
-// `line` views the buffer until the next read. Otherwise false, nothing
-// read, and ReadTextLine reads it.
+// The next line in place, when the buffer holds it and its line end whole,
+// after reading on behind it when it ran past the buffer's end: `line`
+// views the buffer until the next read. Otherwise (a line longer than the
+// buffer, the file's last line, one that a Ctrl+Z ends) false, nothing
+// handed out, and ReadTextLine reads it.
 bool ReadHeldTextLine(TextFile& file, TextView& line);
 void CloseText(TextFile& file);
 
