@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr uint8_t CarriageReturn = 0x0D;
-constexpr uint8_t LineFeed = 0x0A;
-constexpr uint8_t EndOfFileMark = 0x1A;  // Ctrl+Z
-
 void FailReading(TextFile& file, DosError error) {
   CloseFile(file.handle);
   FailWithDosError(error);
@@ -139,25 +135,20 @@ void ReadTextLine(TextFile& file, Text& line) {
   }
 }
 
-bool ReadHeldTextLine(TextFile& file, TextView& line) {
+bool ReadLineAtBufferEnd(TextFile& file, Text& spare, TextView& line) {
   if (!HaveByte(file)) return false;
-  for (;;) {
-    const uint8_t* start = file.buffer + file.next;
-    uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-    uint16_t run = FindLineEnd(start, held);
-    // The line and its line end are whole in the buffer when a byte follows
-    // its CR or LF (a CR that is the buffer's last byte may have its LF in
-    // the next read). Otherwise the buffer reads on behind the line, and the
-    // scan is done again.
-    if (run + 1 < held && start[run] != EndOfFileMark) {
-      line = TextView{start, run};
-      file.next = static_cast<uint16_t>(file.next + run + 1);
-      if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
-      return true;
-    }
-    // A Ctrl+Z, or a line the buffer cannot hold whole, or the file's end.
-    if (run < held || !ReadMore(file)) return false;
-  }
+  // A line that runs past the buffer's end, with no Ctrl+Z there: read on
+  // behind it, and it is whole in the buffer, unless it is longer than that
+  // or the file's last.
+  const uint8_t* start = file.buffer + file.next;
+  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+  uint16_t run = FindLineEnd(start, held);
+  if (run + 1 >= held && (run == held || start[run] != EndOfFileMark) && ReadMore(file) &&
+      TakeHeldLine(file, line))
+    return true;
+  ReadTextLine(file, spare);
+  line = TextView{spare.chars, spare.length};
+  return true;
 }
 
 void CloseText(TextFile& file) {

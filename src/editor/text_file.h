@@ -37,17 +37,43 @@ struct TextFile {
 // the file ends at its physical end or at the first Ctrl+Z. Lines longer
 // than MaxTextLength keep their first MaxTextLength characters; the rest of
 // the line is skipped.
+inline constexpr uint8_t CarriageReturn = 0x0D;
+inline constexpr uint8_t LineFeed = 0x0A;
+inline constexpr uint8_t EndOfFileMark = 0x1A;  // Ctrl+Z
+
 void OpenTextForReading(TextFile& file, const Text& path);
 // The same without ending the program: the DOS error, or DosOk.
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
-// The next line in place, when the buffer holds it and its line end whole,
-// after reading on behind it when it ran past the buffer's end: `line`
-// views the buffer until the next read. Otherwise (a line longer than the
-// buffer, the file's last line, one that a Ctrl+Z ends) false, nothing
-// handed out, and ReadTextLine reads it.
-bool ReadHeldTextLine(TextFile& file, TextView& line);
+
+// Takes the next line in place when the buffer holds it and its line end
+// whole: `line` views the buffer until the next read. False, and nothing
+// taken, otherwise. It is whole when a byte follows its CR or LF: a CR that
+// is the buffer's last byte may have its LF in the next read.
+inline bool TakeHeldLine(TextFile& file, TextView& line) {
+  const uint8_t* start = file.buffer + file.next;
+  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+  uint16_t run = FindLineEnd(start, held);
+  if (run + 1 >= held || start[run] == EndOfFileMark) return false;
+  line = TextView{start, run};
+  uint16_t next = static_cast<uint16_t>(file.next + run + 1);
+  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++next;
+  file.next = next;
+  return true;
+}
+
+// ReadLineInPlace where TakeHeldLine does not take the line.
+bool ReadLineAtBufferEnd(TextFile& file, Text& spare, TextView& line);
+
+// The next line, false at the end of the file: in place when the buffer
+// holds it whole, after reading on behind it when it runs past the buffer's
+// end; into `spare` otherwise, as ReadTextLine reads it (a line longer than
+// the buffer, the file's last line, one that a Ctrl+Z ends). Inline: the
+// table's load reads every line of KDX.CFG by it, most by its first test.
+inline bool ReadLineInPlace(TextFile& file, Text& spare, TextView& line) {
+  return TakeHeldLine(file, line) || ReadLineAtBufferEnd(file, spare, line);
+}
 void CloseText(TextFile& file);
 
 // True when the file `path` names now has `stamp` (all zero: there is no

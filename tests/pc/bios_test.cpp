@@ -63,7 +63,7 @@ TEST_F(BiosTest, FindLineEndGivesTheFirstCrLfOrCtrlZOrTheCount) {
   // Random runs of plain bytes and of the control and top-bit bytes the
   // scan's eight-byte test must tell from a line end, against a plain
   // search, for every count.
-  const uint8_t alphabet[] = {'a', ' ', 0x7F, 0x80, 0xFF, 0x00, 0x09, 0x0B,
+  const uint8_t alphabet[] = {'a',  ' ',  0x7F, 0x80, 0xFF, 0x00, 0x09, 0x0B,
                               0x0C, 0x0E, 0x19, 0x1B, 0x1F, 0x0D, 0x0A, 0x1A};
   uint32_t seed = 1;
   for (int round = 0; round < 400; ++round) {
