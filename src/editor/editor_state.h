@@ -41,7 +41,9 @@ struct EditorState {
   FileStamp configStamp;
 };
 
-// The one instance, all zero (every slot all NUL) at program start.
+// The one instance, all zero (every slot all NUL) once StartEditor has
+// loaded the table: the DOS program leaves the clearing of it to
+// StartEditor, which does not clear the slots the load writes.
 extern EditorState editor;
 
 // Slot `number` of the table, counted from 1.

@@ -21,12 +21,24 @@ void ResetEditor() {
   consoleState = ConsoleState{};
 }
 
+// The record's slots first: the DOS program does not clear them at start,
+// so that a full table's load writes them once rather than twice.
+static_assert(offsetof(EditorState, table) == 0 && offsetof(ViewerTable, entries) == 0,
+              "the table's slots open the record");
+
 void StartEditor() {
+  uint8_t* record = reinterpret_cast<uint8_t*>(&editor);
+  constexpr size_t SlotBytes = sizeof editor.table.entries;
+  __builtin_memset(record + SlotBytes, 0, sizeof editor - SlotBytes);
   LocateConfig();
 
-  if (FileExists(editor.configPath)) {
-    LoadTable(editor.configPath, editor.table, editor.configStamp);
-  } else {
+  const bool found = FileExists(editor.configPath);
+  if (found) LoadTable(editor.configPath, editor.table, editor.configStamp);
+  // The slots past the entries all NUL, as an Add starts from what its slot
+  // holds.
+  const size_t loadedBytes = static_cast<size_t>(editor.table.entryCount) * EntryWidth;
+  __builtin_memset(record + loadedBytes, 0, SlotBytes - loadedBytes);
+  if (!found) {
     ClearScreen();
     PrintLine(TitleLine);
     AddEntry();
