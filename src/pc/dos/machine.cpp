@@ -175,30 +175,37 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   return found ? static_cast<uint16_t>(scan - bytes - 1) : count;
 }
 
-// Eight bytes at a time while none of them is below a blank (20h), as CR,
-// LF and Ctrl+Z all are: (x - 20202020h) & ~x has the top bit of a byte set
-// only when a byte of the double word x is below 20h. The eight bytes that
-// hold one are then looked at one by one, as are the last count % 8 (CX = 0
-// marks those); a control byte that ends nothing (a tab) lets the scan go
-// on. SI is left on the byte found, or past the last one.
+// Sixteen bytes at a time while none of them can be a line end: x +
+// 60606060h has the top bit of a byte clear for each byte of the double word
+// x that is CR, LF or Ctrl+Z (1Ah + 60h, with a carry from the byte below,
+// is 7Bh), and set for each byte from 20h to 9Fh; so a block whose four
+// sums have every top bit set holds no line end. The sixteen bytes of a
+// block that fails the test (a control byte, one of A0h or more) are then
+// looked at one by one, as are the last count % 16 (CX = 0 marks those);
+// a byte that ends nothing lets the scan go on. SI is left on the byte
+// found, or past the last one.
 uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count) {
   const uint8_t* scan = bytes;
-  uint32_t blocks = count / 8;
-  uint32_t tail = count % 8;
+  uint32_t blocks = count / 16;
+  uint32_t tail = count % 16;
   asm volatile(
       "cld\n\t"
       "jcxz 4f\n"
       "1:\n\t"
       "lodsl\n\t"
-      "leal -0x20202020(%%eax), %%edx\n\t"
-      "notl %%eax\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "movl %%eax, %%edx\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
       "andl %%eax, %%edx\n\t"
       "lodsl\n\t"
-      "leal -0x20202020(%%eax), %%ebx\n\t"
-      "notl %%eax\n\t"
-      "andl %%ebx, %%eax\n\t"
-      "orl %%edx, %%eax\n\t"
-      "testl $0x80808080, %%eax\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "andl %%eax, %%edx\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "andl %%eax, %%edx\n\t"
+      "notl %%edx\n\t"
+      "testl $0x80808080, %%edx\n\t"
       "jnz 2f\n"
       "3:\n\t"
       "loop 1b\n"
@@ -208,8 +215,8 @@ uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count) {
       "jz 9f\n\t"
       "jmp 5f\n"
       "2:\n\t"
-      "subl $8, %%esi\n\t"
-      "movb $8, %%bl\n"
+      "subl $16, %%esi\n\t"
+      "movb $16, %%bl\n"
       "5:\n\t"
       "lodsb\n\t"
       "cmpb $0x20, %%al\n\t"

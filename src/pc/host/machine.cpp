@@ -333,7 +333,7 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
 }
 
 // Eight bytes at a time while none is below a blank, as CR, LF and Ctrl+Z
-// all are, as the DOS program's scan goes, then byte by byte.
+// all are, then byte by byte.
 uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count) {
   uint16_t i = 0;
   for (;;) {
