@@ -19,10 +19,11 @@ inline constexpr uint16_t MaxLookupPathLength = 207;
 // not looked up (cut, it could name another file): not found.
 bool FileExists(const Text& path);
 
-// A table of 500 entries (33,500 bytes) is read in 18 calls. The buffer
-// lies on the stack, which in the DOS program is small: a larger one does
-// not fit beside the rest of a load (README gives the measured figures).
-inline constexpr uint16_t TextFileBufferSize = 2048;
+// A table of 500 entries (33,500 bytes) is read in 10 calls, the last of
+// which finds the end. The buffer lies on the stack, which in the DOS
+// program is small: the load with this buffer goes deepest, to some three
+// quarters of it (the deep orders test measures it).
+inline constexpr uint16_t TextFileBufferSize = 4096;
 
 struct TextFile {
   FileHandle handle;
