@@ -18,11 +18,13 @@ void ResetEditor() {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&editor);
   for (size_t i = 0; i < sizeof editor; ++i)
     bytes[i] = 0;
+  editor.clearedSlots = MaxEntries;
   consoleState = ConsoleState{};
 }
 
 // The record's slots first: the DOS program does not clear them at start,
-// so that a full table's load writes them once rather than twice.
+// so that a load writes them once rather than twice, and an Add clears a
+// slot that nothing wrote before it takes it.
 static_assert(offsetof(EditorState, table) == 0 && offsetof(ViewerTable, entries) == 0,
               "the table's slots open the record");
 
@@ -32,13 +34,10 @@ void StartEditor() {
   __builtin_memset(record + SlotBytes, 0, sizeof editor - SlotBytes);
   LocateConfig();
 
-  const bool found = FileExists(editor.configPath);
-  if (found) LoadTable(editor.configPath, editor.table, editor.configStamp);
-  // The slots past the entries all NUL, as an Add starts from what its slot
-  // holds.
-  const size_t loadedBytes = static_cast<size_t>(editor.table.entryCount) * EntryWidth;
-  __builtin_memset(record + loadedBytes, 0, SlotBytes - loadedBytes);
-  if (!found) {
+  if (FileExists(editor.configPath)) {
+    LoadTable(editor.configPath, editor.table, editor.configStamp);
+    editor.clearedSlots = editor.table.entryCount;
+  } else {
     ClearScreen();
     PrintLine(TitleLine);
     AddEntry();
