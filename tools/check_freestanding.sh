@@ -3,7 +3,8 @@
 # headers they share) for the 16-bit freestanding target of the DOS build,
 # with no include path but the compiler's own freestanding headers and src/.
 # Then checks that the objects together need no symbol that is neither
-# defined among them nor declared in src/pc/pc.h (memcpy and memset aside):
+# defined among them nor declared in src/pc/pc.h (memcpy, memmove and memset
+# aside, which the compiler may call and the DOS program defines):
 # no operator new, no malloc, no C++ runtime.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -44,7 +45,7 @@ nm --undefined-only "${objects[@]}" | awk 'NF>=2 && $1=="U" {print $2}' | sort -
 missing=0
 while read -r symbol; do
   grep -qxF "$symbol" "$work/defined" && continue
-  case "$symbol" in memcpy|memset) continue ;; esac
+  case "$symbol" in memcpy|memmove|memset) continue ;; esac
   name=$(echo "$symbol" | c++filt | sed -E 's/\(.*//; s/.*:://')
   if grep -qE "\b$name\(" "$root/src/pc/pc.h"; then continue; fi
   echo "freestanding: the core needs '$(echo "$symbol" | c++filt)', which neither the core nor pc/pc.h provides" >&2

@@ -30,6 +30,7 @@ for program in "${programs[@]}"; do
   code=$(section .text)
   data=$(section .data)
   zeroed=$(section .bss)
+  record=$(section .editor)
   start_stack=$(size -A "$elf" | awk '$1 == ".data" { print $3 }')
   stack=$((at[__stack_top] - at[__bss_end]))
   used=${at[__stack_top]}
@@ -42,11 +43,13 @@ for program in "${programs[@]}"; do
   printf '  code                 %8s bytes of 65,536\n' "$(grouped "$code")"
   printf '  start-up stack       %8s bytes\n' "$(grouped "$start_stack")"
   printf '  constants and data   %8s bytes\n' "$(grouped "$data")"
+  printf '  editor record        %8s bytes, cleared by the program, not at start\n' \
+    "$(grouped "$record")"
   printf '  zeroed data          %8s bytes, of which\n' "$(grouped "$zeroed")"
   # Its objects of a kilobyte or more, largest first.
   nm -C -S --size-sort -r "$elf" | awk '$3 ~ /^[bB]$/' |
-    while read -r _ hex _ name; do
-      if [ $((16#$hex)) -ge 1024 ]; then
+    while read -r address hex _ name; do
+      if [ $((16#$address)) -ge "${at[__bss_start]}" ] && [ $((16#$hex)) -ge 1024 ]; then
         printf '    %-17s  %8s bytes\n' "${name##*::}" "$(grouped $((16#$hex)))"
       fi
     done

@@ -39,9 +39,15 @@ struct EditorState {
   // KDX.CFG as it was read (all zero: there was none), so that a change
   // another program makes meanwhile is not saved over unasked.
   FileStamp configStamp;
+  // Slots 1 to this one hold what the load or an Add wrote there, or are
+  // cleared; the DOS program leaves those above as memory held them, and an
+  // Add clears such a slot before it takes it (none is read before).
+  int16_t clearedSlots;
 };
 
-// The one instance, all zero (every slot all NUL) at program start.
+// The one instance, all zero (every slot all NUL, as an Add finds it) once
+// StartEditor has begun: the DOS program leaves the clearing of it to
+// StartEditor, which does not clear the table's slots.
 extern EditorState editor;
 
 // Slot `number` of the table, counted from 1.

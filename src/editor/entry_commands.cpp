@@ -95,8 +95,13 @@ void AddEntry() {
   ++editor.table.entryCount;
   const int16_t n = editor.table.entryCount;
   // The new entry is edited in place in the slot above the last entry, and
-  // so starts from whatever that slot last held.
+  // so starts from whatever that slot last held: all NUL when nothing has
+  // written it yet.
   ViewerEntry& entry = Entry(n);
+  if (n > editor.clearedSlots) {
+    __builtin_memset(&entry, 0, sizeof entry);
+    editor.clearedSlots = n;
+  }
 
   ShowDialogTitle("Add:");
   if (EditExt(entry)) {

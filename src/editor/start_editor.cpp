@@ -18,14 +18,25 @@ void ResetEditor() {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&editor);
   for (size_t i = 0; i < sizeof editor; ++i)
     bytes[i] = 0;
+  editor.clearedSlots = MaxEntries;
   consoleState = ConsoleState{};
 }
 
+// The record's slots first: the DOS program does not clear them at start,
+// so that a load writes them once rather than twice, and an Add clears a
+// slot that nothing wrote before it takes it.
+static_assert(offsetof(EditorState, table) == 0 && offsetof(ViewerTable, entries) == 0,
+              "the table's slots open the record");
+
 void StartEditor() {
+  uint8_t* record = reinterpret_cast<uint8_t*>(&editor);
+  constexpr size_t SlotBytes = sizeof editor.table.entries;
+  __builtin_memset(record + SlotBytes, 0, sizeof editor - SlotBytes);
   LocateConfig();
 
   if (FileExists(editor.configPath)) {
     LoadTable(editor.configPath, editor.table, editor.configStamp);
+    editor.clearedSlots = editor.table.entryCount;
   } else {
     ClearScreen();
     PrintLine(TitleLine);

@@ -11,27 +11,40 @@
 
 namespace {
 
-constexpr uint8_t CarriageReturn = 0x0D;
-constexpr uint8_t LineFeed = 0x0A;
-constexpr uint8_t EndOfFileMark = 0x1A;  // Ctrl+Z
-
 void FailReading(TextFile& file, DosError error) {
   CloseFile(file.handle);
   FailWithDosError(error);
 }
 
-// True when a byte is there to hand out; refills the buffer when it is used
-// up. A Ctrl+Z ends the file: each buffer read is cut before the first one.
-bool HaveByte(TextFile& file) {
-  if (file.next < file.filled) return true;
+// Reads on behind the bytes not yet handed out, which move to the buffer's
+// start first, so that a line that ran past the buffer's end lies whole in
+// it after the read (one longer than the buffer does not). False when
+// nothing more came: the file's physical end, or a full buffer.
+bool ReadMore(TextFile& file) {
   if (file.atEnd) return false;
-  uint16_t bytesRead = 0;
-  DosError error = ReadFile(file.handle, file.buffer, TextFileBufferSize, bytesRead);
-  if (error != DosOk) FailReading(file, error);
+  uint16_t kept = static_cast<uint16_t>(file.filled - file.next);
+  if (kept == TextFileBufferSize) return false;
+  __builtin_memmove(file.buffer, file.buffer + file.next, kept);
   file.next = 0;
-  file.filled = FindByte(file.buffer, bytesRead, EndOfFileMark);
-  file.atEnd = bytesRead == 0 || file.filled < bytesRead;
-  return file.filled > 0;
+  file.filled = kept;
+  uint16_t bytesRead = 0;
+  DosError error = ReadFile(file.handle, file.buffer + kept,
+                            static_cast<uint16_t>(TextFileBufferSize - kept), bytesRead);
+  if (error != DosOk) FailReading(file, error);
+  file.filled = static_cast<uint16_t>(kept + bytesRead);
+  file.atEnd = bytesRead == 0;
+  return bytesRead > 0;
+}
+
+// True when a byte is there to hand out; refills the buffer when it is used
+// up. A Ctrl+Z ends the file: the scans of a line stop at one and leave it
+// to this test, which cuts the buffer before it, and nothing more is read.
+bool HaveByte(TextFile& file) {
+  if (file.next == file.filled && !ReadMore(file)) return false;
+  if (file.buffer[file.next] != EndOfFileMark) return true;
+  file.filled = file.next;
+  file.atEnd = true;
+  return false;
 }
 
 void FailWriting(TextFile& file, DosError error) {
@@ -108,34 +121,33 @@ void ReadTextLine(TextFile& file, Text& line) {
     // still read to its end, only not kept.
     const uint8_t* start = file.buffer + file.next;
     uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-    uint16_t run = FindByte(start, held, CarriageReturn);
-    run = FindByte(start, run, LineFeed);
+    uint16_t run = FindLineEnd(start, held);
     AppendChars(line, start, run);
     file.next = static_cast<uint16_t>(file.next + run);
-    if (run < held && start[run] == CarriageReturn) {
+    // A Ctrl+Z is left to HaveByte, which ends the file there.
+    if (run == held || start[run] == EndOfFileMark) continue;
+    // A CR ends the line and takes an LF right after it along; an LF alone
+    // ends a line too, as a file written on Linux has it.
+    ++file.next;
+    if (start[run] == CarriageReturn && HaveByte(file) && file.buffer[file.next] == LineFeed)
       ++file.next;
-      if (HaveByte(file) && file.buffer[file.next] == LineFeed) ++file.next;
-      return;
-    }
-    // A line feed alone ends a line too, as a file written on Linux has it.
-    if (run < held && start[run] == LineFeed) {
-      ++file.next;
-      return;
-    }
+    return;
   }
 }
 
-bool ReadHeldTextLine(TextFile& file, TextView& line) {
+bool ReadLineAtBufferEnd(TextFile& file, Text& spare, TextView& line) {
   if (!HaveByte(file)) return false;
+  // A line that runs past the buffer's end, with no Ctrl+Z there: read on
+  // behind it, and it is whole in the buffer, unless it is longer than that
+  // or the file's last.
   const uint8_t* start = file.buffer + file.next;
   uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-  uint16_t run = FindByte(start, held, CarriageReturn);
-  run = FindByte(start, run, LineFeed);
-  // A CR that is the buffer's last byte may have its LF in the next read.
-  if (run + 1 >= held) return false;
-  line = TextView{start, run};
-  file.next = static_cast<uint16_t>(file.next + run + 1);
-  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++file.next;
+  uint16_t run = FindLineEnd(start, held);
+  if (run + 1 >= held && (run == held || start[run] != EndOfFileMark) && ReadMore(file) &&
+      TakeHeldLine(file, line))
+    return true;
+  ReadTextLine(file, spare);
+  line = TextView{spare.chars, spare.length};
   return true;
 }
 

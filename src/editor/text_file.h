@@ -19,14 +19,15 @@ inline constexpr uint16_t MaxLookupPathLength = 207;
 // not looked up (cut, it could name another file): not found.
 bool FileExists(const Text& path);
 
-// A table of 500 entries (33,500 bytes) is read in 18 calls. The buffer
-// lies on the stack, which in the DOS program is small: a larger one does
-// not fit beside the rest of a load (README gives the measured figures).
-inline constexpr uint16_t TextFileBufferSize = 2048;
+// A table of 500 entries (33,500 bytes) is read in 10 calls, the last of
+// which finds the end. The buffer lies on the stack, which in the DOS
+// program is small: the load with this buffer goes deepest, to some three
+// quarters of it (the deep orders test measures it).
+inline constexpr uint16_t TextFileBufferSize = 4096;
 
 struct TextFile {
   FileHandle handle;
-  uint16_t filled;  // bytes in buffer, up to a Ctrl+Z
+  uint16_t filled;  // bytes in buffer (cut at a Ctrl+Z once one is met)
   uint16_t next;    // next byte to hand out
   bool atEnd;       // nothing more to read: physical end or Ctrl+Z met
   uint8_t buffer[TextFileBufferSize];
@@ -37,15 +38,43 @@ struct TextFile {
 // the file ends at its physical end or at the first Ctrl+Z. Lines longer
 // than MaxTextLength keep their first MaxTextLength characters; the rest of
 // the line is skipped.
+inline constexpr uint8_t CarriageReturn = 0x0D;
+inline constexpr uint8_t LineFeed = 0x0A;
+inline constexpr uint8_t EndOfFileMark = 0x1A;  // Ctrl+Z
+
 void OpenTextForReading(TextFile& file, const Text& path);
 // The same without ending the program: the DOS error, or DosOk.
 DosError OpenNamedFile(const Text& path, FileHandle& handle);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, Text& line);
-// The next line in place, when the buffer holds it and its line end whole:
-// `line` views the buffer until the next read. Otherwise false, nothing
-// read, and ReadTextLine reads it.
-bool ReadHeldTextLine(TextFile& file, TextView& line);
+
+// Takes the next line in place when the buffer holds it and its line end
+// whole: `line` views the buffer until the next read. False, and nothing
+// taken, otherwise. It is whole when a byte follows its CR or LF: a CR that
+// is the buffer's last byte may have its LF in the next read.
+inline bool TakeHeldLine(TextFile& file, TextView& line) {
+  const uint8_t* start = file.buffer + file.next;
+  uint16_t held = static_cast<uint16_t>(file.filled - file.next);
+  uint16_t run = FindLineEnd(start, held);
+  if (run + 1 >= held || start[run] == EndOfFileMark) return false;
+  line = TextView{start, run};
+  uint16_t next = static_cast<uint16_t>(file.next + run + 1);
+  if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++next;
+  file.next = next;
+  return true;
+}
+
+// ReadLineInPlace where TakeHeldLine does not take the line.
+bool ReadLineAtBufferEnd(TextFile& file, Text& spare, TextView& line);
+
+// The next line, false at the end of the file: in place when the buffer
+// holds it whole, after reading on behind it when it runs past the buffer's
+// end; into `spare` otherwise, as ReadTextLine reads it (a line longer than
+// the buffer, the file's last line, one that a Ctrl+Z ends). Inline: the
+// table's load reads every line of KDX.CFG by it, most by its first test.
+inline bool ReadLineInPlace(TextFile& file, Text& spare, TextView& line) {
+  return TakeHeldLine(file, line) || ReadLineAtBufferEnd(file, spare, line);
+}
 void CloseText(TextFile& file);
 
 // True when the file `path` names now has `stamp` (all zero: there is no

@@ -38,23 +38,17 @@ void SetEntryFromLine(ViewerEntry& entry, const uint8_t* chars, uint16_t length)
 
 void LoadTable(const Text& path, ViewerTable& table, FileStamp& stamp) {
   TextFile file;
-  Text line;
+  Text spare;
   OpenTextForReading(file, path);
-  while (!TextAtEnd(file)) {
+  TextView line;
+  while (ReadLineInPlace(file, spare, line)) {
     // Refused before a slot past the table could be written, and before
     // anything is shown, so that no part of such a file is ever saved.
     if (table.entryCount == MaxEntries) {
       CloseText(file);
       FailWithMessage("KDX.CFG has more than 500 entries");
     }
-    // Straight from the buffer where it holds the whole line.
-    TextView held;
-    if (ReadHeldTextLine(file, held)) {
-      SetEntryFromLine(table.entries[table.entryCount], held.chars, held.length);
-    } else {
-      ReadTextLine(file, line);
-      SetEntryFromLine(table.entries[table.entryCount], line.chars, line.length);
-    }
+    SetEntryFromLine(table.entries[table.entryCount], line.chars, line.length);
     ++table.entryCount;
   }
   // The stamp of what was read, for the save's check that no other program

@@ -102,6 +102,11 @@ extern "C" void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const u
 // buffer).
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value);
 
+// The index of the first of `count` bytes at `bytes`, in the program's own
+// memory, that is a CR, an LF or a Ctrl+Z, or `count` when none is (the end
+// of a line of a text file, or of the file, in one scan of its buffer).
+uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count);
+
 // Of `count` words at `a` and `b`, in the program's own memory, how many
 // from the first on are equal in both, and how many from the first on
 // differ: a comparison of two records of screen cells.

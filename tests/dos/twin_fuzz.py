@@ -185,7 +185,7 @@ def make_config_of(rng, wanted=None):
         lines = ordinary_lines(rng, count)
         for _ in range(rng.randint(1, 3)):
             n = rng.randrange(len(lines))
-            length = rng.choice((66, 100, 255, 256, 257, 1000, 2047, 2048, 2049, 5000))
+            length = rng.choice((66, 100, 255, 256, 257, 1000, 4095, 4096, 4097, 5000))
             lines[n] = (lines[n] + bytes(rng.choice(VIEWER_CHARS) for _ in range(length)))[:length]
         return kind, join(lines)
     if kind == "buffer-edge":
@@ -219,8 +219,9 @@ def make_config_of(rng, wanted=None):
     return "%s-%d" % (order, size), join(deep_order(order, size))
 
 
-# What one read of KDX.CFG asks for: the text file's buffer, and a sector.
-READ_SIZES = (2048, 512)
+# What a read of KDX.CFG asks for: the text file's buffer (the first read;
+# each later one what the unread rest of a line leaves of it), and a sector.
+READ_SIZES = (4096, 512)
 
 # Files of the user's beside KDX.CFG, with the names a save might pick;
 # a save must leave them as they were.

@@ -48,12 +48,13 @@ class TextFileTest : public VirtualMachineTest {
     std::vector<std::string> lines;
     TextFile file;
     OpenTextForReading(file, path_);
+    if (inPlace) {
+      Text spare;
+      TextView line;
+      while (ReadLineInPlace(file, spare, line))
+        lines.emplace_back(reinterpret_cast<const char*>(line.chars), line.length);
+    }
     while (!TextAtEnd(file)) {
-      TextView held;
-      if (inPlace && ReadHeldTextLine(file, held)) {
-        lines.emplace_back(reinterpret_cast<const char*>(held.chars), held.length);
-        continue;
-      }
       Text line;
       ReadTextLine(file, line);
       lines.emplace_back(reinterpret_cast<const char*>(line.chars), line.length);

@@ -59,6 +59,31 @@ TEST_F(BiosTest, FindByteGivesTheFirstMatchOrTheCount) {
   EXPECT_EQ(FindByte(bytes, 0, 'T'), 0);
 }
 
+TEST_F(BiosTest, FindLineEndGivesTheFirstCrLfOrCtrlZOrTheCount) {
+  // Random runs of plain bytes and of the control and top-bit bytes the
+  // scan's eight-byte test must tell from a line end, against a plain
+  // search, for every count.
+  const uint8_t alphabet[] = {'a',  ' ',  0x7F, 0x80, 0xFF, 0x00, 0x09, 0x0B,
+                              0x0C, 0x0E, 0x19, 0x1B, 0x1F, 0x0D, 0x0A, 0x1A};
+  uint32_t seed = 1;
+  for (int round = 0; round < 400; ++round) {
+    uint8_t bytes[40];
+    for (uint8_t& byte : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly plain bytes, so that line ends fall at every place.
+      uint32_t pick = (seed >> 16) % 160;
+      byte = pick < sizeof alphabet ? alphabet[pick] : 'a';
+    }
+    for (uint16_t count = 0; count <= sizeof bytes; ++count) {
+      uint16_t expected = 0;
+      while (expected < count && bytes[expected] != 0x0D && bytes[expected] != 0x0A &&
+             bytes[expected] != 0x1A)
+        ++expected;
+      ASSERT_EQ(FindLineEnd(bytes, count), expected) << "round " << round << ", count " << count;
+    }
+  }
+}
+
 TEST_F(BiosTest, CursorShapeAndPositionPerPage) {
   Registers shape{0x0100, 0, 0x2000, 0, 0, 0, 0, 0, false};  // hidden cursor
   Interrupt(0x10, shape);

@@ -48,6 +48,9 @@ SECTIONS
   .init_array : { *(.init_array .init_array.*) }
   __image_end = .;
   __file_size = __data_file_offset + __image_end;
+  /* The editor's record, which the program clears itself but for the
+     table's slots that its load writes: outside the data start.S zeroes. */
+  .editor (NOLOAD) : ALIGN(4) { *(.bss.editor) }
   .bss (NOLOAD) : {
     . = ALIGN(4);
     __bss_start = .;

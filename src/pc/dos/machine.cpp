@@ -265,6 +265,72 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
   return found ? static_cast<uint16_t>(scan - bytes - 1) : count;
 }
 
+// Sixteen bytes at a time while none of them can be a line end: x +
+// 60606060h has the top bit of a byte clear for each byte of the double word
+// x that is CR, LF or Ctrl+Z (1Ah + 60h, with a carry from the byte below,
+// is 7Bh), and set for each byte from 20h to 9Fh; so a block whose four
+// sums have every top bit set holds no line end. The sixteen bytes of a
+// block that fails the test (a control byte, one of A0h or more) are then
+// looked at one by one, as are the last count % 16 (CX = 0 marks those);
+// a byte that ends nothing lets the scan go on. SI is left on the byte
+// found, or past the last one.
+uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count) {
+  const uint8_t* scan = bytes;
+  uint32_t blocks = count / 16;
+  uint32_t tail = count % 16;
+  asm volatile(
+      "cld\n\t"
+      "jcxz 4f\n"
+      "1:\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "movl %%eax, %%edx\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "andl %%eax, %%edx\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "andl %%eax, %%edx\n\t"
+      "lodsl\n\t"
+      "addl $0x60606060, %%eax\n\t"
+      "andl %%eax, %%edx\n\t"
+      "notl %%edx\n\t"
+      "testl $0x80808080, %%edx\n\t"
+      "jnz 2f\n"
+      "3:\n\t"
+      "loop 1b\n"
+      "4:\n\t"
+      "movl %%edi, %%ebx\n\t"
+      "testb %%bl, %%bl\n\t"
+      "jz 9f\n\t"
+      "jmp 5f\n"
+      "2:\n\t"
+      "subl $16, %%esi\n\t"
+      "movb $16, %%bl\n"
+      "5:\n\t"
+      "lodsb\n\t"
+      "cmpb $0x20, %%al\n\t"
+      "jae 6f\n\t"
+      "cmpb $0x0D, %%al\n\t"
+      "je 8f\n\t"
+      "cmpb $0x0A, %%al\n\t"
+      "je 8f\n\t"
+      "cmpb $0x1A, %%al\n\t"
+      "je 8f\n"
+      "6:\n\t"
+      "decb %%bl\n\t"
+      "jnz 5b\n\t"
+      "jcxz 9f\n\t"
+      "jmp 3b\n"
+      "8:\n\t"
+      "decl %%esi\n"
+      "9:"
+      : "+S"(scan), "+c"(blocks)
+      : "D"(tail)
+      : "eax", "ebx", "edx", "memory", "cc");
+  return static_cast<uint16_t>(scan - bytes);
+}
+
 // After the compare SI is one past the last pair compared; ZF tells
 // whether that pair ended the run or the count did.
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
@@ -375,9 +441,9 @@ void EndProcess(uint8_t exitCode, const char*) {
   }
 }
 
-// The two runtime routines the compiler may call for block copies and
-// clears. ES equals DS throughout the program, as string instructions need.
-// Both go four bytes at a time, then the last one to three.
+// The runtime routines the compiler may call for block copies and clears.
+// ES equals DS throughout the program, as string instructions need. The
+// copy and the clear go four bytes at a time, then the last one to three.
 extern "C" void* memcpy(void* target, const void* source, size_t count) {
   void* start = target;
   size_t rest = count & 3;
@@ -387,6 +453,17 @@ extern "C" void* memcpy(void* target, const void* source, size_t count) {
                : "r"(rest)
                : "memory");
   return start;
+}
+
+// Forward, as memcpy, unless the target lies inside the source: then from
+// the last byte back, one at a time.
+extern "C" void* memmove(void* target, const void* source, size_t count) {
+  if (target <= source || static_cast<const uint8_t*>(source) + count <= target)
+    return memcpy(target, source, count);
+  uint8_t* to = static_cast<uint8_t*>(target) + count - 1;
+  const uint8_t* from = static_cast<const uint8_t*>(source) + count - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+  return target;
 }
 
 extern "C" void* memset(void* target, int value, size_t count) {

@@ -357,6 +357,25 @@ uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
                           : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
 }
 
+// Eight bytes at a time while none is below a blank, as CR, LF and Ctrl+Z
+// all are, then byte by byte.
+uint16_t FindLineEnd(const uint8_t* bytes, uint16_t count) {
+  uint16_t i = 0;
+  for (;;) {
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0) break;
+    }
+    uint16_t stop = count - i < 8 ? count : static_cast<uint16_t>(i + 8);
+    for (; i < stop; ++i) {
+      uint8_t byte = bytes[i];
+      if (byte == 0x0D || byte == 0x0A || byte == 0x1A) return i;
+    }
+    if (i == count) return count;
+  }
+}
+
 // Four words at a time while the run goes on: all four equal, or all four
 // unequal (no 16-bit lane of a ^ b is zero).
 uint16_t EqualWords(const uint16_t* a, const uint16_t* b, uint16_t count) {
