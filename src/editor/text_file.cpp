@@ -107,6 +107,7 @@ void OpenTextForReading(TextFile& file, const Text& path) {
   file.filled = 0;
   file.next = 0;
   file.atEnd = false;
+  file.lineLength = 0;
 }
 
 bool TextAtEnd(TextFile& file) {

@@ -30,6 +30,9 @@ struct TextFile {
   uint16_t filled;  // bytes in buffer (cut at a Ctrl+Z once one is met)
   uint16_t next;    // next byte to hand out
   bool atEnd;       // nothing more to read: physical end or Ctrl+Z met
+  // The length of the last line TakeHeldLine scanned for, the one the next
+  // is taken to have first: a file's lines are mostly of one length.
+  uint16_t lineLength;
   uint8_t buffer[TextFileBufferSize];
 };
 
@@ -55,8 +58,15 @@ void ReadTextLine(TextFile& file, Text& line);
 inline bool TakeHeldLine(TextFile& file, TextView& line) {
   const uint8_t* start = file.buffer + file.next;
   uint16_t held = static_cast<uint16_t>(file.filled - file.next);
-  uint16_t run = FindLineEnd(start, held);
-  if (run + 1 >= held || start[run] == EndOfFileMark) return false;
+  // A line as long as the last one is found by a scan of its characters
+  // alone, which the bytes after them then end; any other by a scan on.
+  uint16_t run = file.lineLength;
+  if (run + 1 >= held || (start[run] != CarriageReturn && start[run] != LineFeed) ||
+      FindLineEnd(start, run) != run) {
+    run = FindLineEnd(start, held);
+    if (run + 1 >= held || start[run] == EndOfFileMark) return false;
+    file.lineLength = run;
+  }
   line = TextView{start, run};
   uint16_t next = static_cast<uint16_t>(file.next + run + 1);
   if (start[run] == CarriageReturn && start[run + 1] == LineFeed) ++next;
