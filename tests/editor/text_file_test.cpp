@@ -120,6 +120,11 @@ TEST_F(TextFileTest, LinesAreReadAcrossTheEdgesOfTheReadBuffer) {
        std::string(TextFileBufferSize - 5, 'a') + "\nbbb\r\nc\r\n",
        {std::string(TextFileBufferSize - 5, 'a'), "bbb", "c"}},
       {"short lines with each line end", "a\r\nb\rc\nd\r\r\ne", {"a", "b", "c", "d", "", "e"}},
+      // A line is first taken to be as long as the one before: an end
+      // that comes sooner still ends it.
+      {"an LF sooner than the last line's length", "abc\r\nx\ny\r\n", {"abc", "x", "y"}},
+      {"a Ctrl+Z sooner than the last line's length", "abc\r\nx\x1Ay\r\n", {"abc", "x"}},
+      {"a CR alone at the last line's length", "abc\r\nxyz\rw\r\n", {"abc", "xyz", "w"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
