@@ -21,6 +21,8 @@ inline constexpr char TitleLine[] =
 struct EditorState {
   ViewerTable table;
   Text configPath;  // KDX.CFG beside the program file, as DOS names it
+  // The main list's lines: views of the table's records, in table order.
+  TextView listLines[MaxEntries];
   // Rows of the main list's window: the entry count, at most MaxVisibleRows.
   int16_t visibleRows;
   // In and out at once, as the toolkit's calls take it: going into PickList

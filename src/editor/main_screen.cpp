@@ -21,18 +21,6 @@ constexpr int16_t ListColumn = 5;
 const char* const ColumnHeading = "Ext   Viewer";
 const char* const KeyLine = "ESC-Quit    INS-Add New    DEL-Delete    F1-Help    F3-Edit";
 
-// The main list's lines, in table order: each the view of its slot that
-// FormatEntryLine gives, the same whatever the slot holds, so one table
-// made by the compiler serves every pass.
-struct ListLines {
-  TextView lines[MaxEntries];
-  constexpr ListLines() : lines() {
-    for (int16_t i = 0; i < MaxEntries; ++i)
-      lines[i] = TextView{editor.table.entries[i].ext, EntryWidth};
-  }
-};
-constexpr ListLines listLines;
-
 void DrawListFrame() {
   // The frame stands one row above and below the list window, and two
   // columns left and right of the list lines.
@@ -68,6 +56,10 @@ void RunCommand(KeyCode key) {
 }  // namespace
 
 void RunMainScreen() {
+  // Each list line is a view of its slot of the table, the same whatever
+  // the slot holds: made once for every slot.
+  for (int16_t number = 1; number <= MaxEntries; ++number)
+    editor.listLines[number - 1] = FormatEntryLine(editor.table, number);
   // The table has not changed since a sort found it in order, which a
   // sort of it would leave as it is.
   bool inOrder = false;
@@ -98,7 +90,7 @@ void RunMainScreen() {
     // gives back there the key that ended it.
     editor.lastKey = editor.table.entryCount;
     editor.highlighted = 0;
-    PickList(listLines.lines, editor.visibleRows, editor.lastKey, editor.highlighted,
+    PickList(editor.listLines, editor.visibleRows, editor.lastKey, editor.highlighted,
              normalAttribute, highlightAttribute, ListRow, ListColumn);
 
     if (ChangesTable(editor.lastKey)) inOrder = false;
