@@ -308,8 +308,13 @@ void CopyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_
               count);
 }
 
-void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
-                      uint16_t count) {
+namespace {
+
+// The runs of `count` cells that differ from `shown`, each handed to
+// `storeRun(first, length)`; then `shown` takes the cells, the ones not
+// stored being equal in both already.
+template <typename StoreRun>
+void StoreChangedRuns(const uint16_t* cells, uint16_t* shown, uint16_t count, StoreRun storeRun) {
   uint16_t cell = 0;
   bool stored = false;
   while (cell < count) {
@@ -317,25 +322,27 @@ void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, 
         cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
     if (cell == count) break;
     uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
-    CopyToFar(segment, static_cast<uint16_t>(offset + 2 * cell),
-              reinterpret_cast<const uint8_t*>(cells + cell), static_cast<uint16_t>(2 * run));
+    storeRun(cell, run);
     stored = true;
     cell = static_cast<uint16_t>(cell + run);
   }
-  // The cells not stored are equal in both already.
   if (stored) std::memcpy(shown, cells, 2 * count);
+}
+
+}  // namespace
+
+void CopyChangedToFar(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t* shown,
+                      uint16_t count) {
+  StoreChangedRuns(cells, shown, count, [&](uint16_t first, uint16_t length) {
+    CopyToFar(segment, static_cast<uint16_t>(offset + 2 * first),
+              reinterpret_cast<const uint8_t*>(cells + first), static_cast<uint16_t>(2 * length));
+  });
 }
 
 void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* cells,
                            uint16_t* shown, uint16_t count, uint16_t statusPort) {
-  uint16_t cell = 0;
-  bool stored = false;
-  while (cell < count) {
-    cell = static_cast<uint16_t>(
-        cell + EqualWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell)));
-    if (cell == count) break;
-    uint16_t run = UnequalWords(cells + cell, shown + cell, static_cast<uint16_t>(count - cell));
-    for (uint16_t i = cell; i < cell + run; ++i) {
+  StoreChangedRuns(cells, shown, count, [&](uint16_t first, uint16_t length) {
+    for (uint16_t i = first; i < first + length; ++i) {
       while ((ReadPort(statusPort) & 1) != 0) {
       }
       DisableInterrupts();
@@ -345,10 +352,7 @@ void CopyChangedInRetraces(uint16_t segment, uint16_t offset, const uint16_t* ce
                 reinterpret_cast<const uint8_t*>(cells + i), 2);
       EnableInterrupts();
     }
-    stored = true;
-    cell = static_cast<uint16_t>(cell + run);
-  }
-  if (stored) std::memcpy(shown, cells, 2 * count);
+  });
 }
 
 uint16_t FindByte(const uint8_t* bytes, uint16_t count, uint8_t value) {
